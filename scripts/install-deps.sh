@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs everything Swaylet needs to build, run and test on Debian 12.
+# Idempotent: does nothing when every package is already there.
+set -euo pipefail
+
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+debian_packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang-format git
+  libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # plain-logic libraries
+  rapidjson-dev libsodium-dev libpng-dev libwebp-dev librsvg2-dev libcairo2-dev
+  # desktop
+  libgtk-3-dev libx11-dev libxrandr-dev libxext-dev libwebkit2gtk-4.1-dev
+  libayatana-appindicator3-dev libkeybinder-3.0-dev libnotify-dev
+  libcurl4-openssl-dev libpulse-dev
+  # browser tests
+  chromium
+  # desktop tests: virtual display, compositor, session bus, sound server, screenshots
+  xvfb xcompmgr x11-utils dbus dbus-x11 pulseaudio pulseaudio-utils imagemagick
+  # servers for network tests
+  python3
+)
+
+missing=()
+for pkg in "${debian_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+
+# Node.js may come from elsewhere than Debian (a newer one is often preinstalled).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
+
+if ((${#missing[@]} > 0)); then
+  echo "[swaylet] installing Debian packages: ${missing[*]}" >&2
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Web packages, from the committed lock file, only when it changed since the last install.
+web_dir="$repo_root/apps/desktop/web"
+if [[ -f "$web_dir/package-lock.json" ]]; then
+  stamp="$web_dir/node_modules/.swaylet-lock-stamp"
+  if [[ ! -f "$stamp" ]] || ! cmp -s "$web_dir/package-lock.json" "$stamp"; then
+    echo "[swaylet] installing web packages" >&2
+    (cd "$web_dir" && npm ci --no-audit --no-fund)
+    cp "$web_dir/package-lock.json" "$stamp"
+  fi
+fi
