@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace swaylet_core::text {
+
+// `text` without Unicode White_Space at either end. Invalid UTF-8 is kept.
+std::string_view trim(std::string_view text);
+
+// A text counts as blank when nothing is left after trimming.
+bool is_blank(std::string_view text);
+
+// The number of Unicode scalar values; each byte of an invalid sequence
+// counts as one.
+std::size_t count_chars(std::string_view text);
+
+// A value quoted the way error texts show it: in double quotes, with quotes,
+// backslashes and control characters escaped (\", \\, \n, \r, \t, \0,
+// \u{1b}); everything else unchanged.
+std::string quoted(std::string_view text);
+
+}  // namespace swaylet_core::text

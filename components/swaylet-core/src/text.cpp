@@ -1,0 +1,156 @@
+#include "swaylet_core/text.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace swaylet_core::text {
+
+namespace {
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;
+};
+
+// One UTF-8 sequence at the start of `s`, or nothing when it is invalid.
+std::optional<Decoded> decode(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t lead = byte(0);
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (lead < 0x80) {
+    return Decoded{lead, 1};
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    cp = lead & 0x1F;
+    min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    cp = lead & 0x0F;
+    min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    cp = lead & 0x07;
+    min = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (s.size() < length) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    cp = (cp << 6) | (byte(i) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return Decoded{cp, length};
+}
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// The length of the UTF-8 sequence that ends at `end`, if it is white space.
+std::size_t white_space_before(std::string_view s, std::size_t end) {
+  for (std::size_t length = 1; length <= 4 && length <= end; ++length) {
+    const std::size_t start = end - length;
+    if ((static_cast<std::uint8_t>(s[start]) & 0xC0) == 0x80) {
+      continue;  // a continuation byte: look further back
+    }
+    const auto d = decode(s.substr(start, end - start));
+    return d && d->length == length && is_white_space(d->code_point) ? length : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const auto d = decode(text.substr(begin));
+    if (!d || !is_white_space(d->code_point)) {
+      break;
+    }
+    begin += d->length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t length = white_space_before(text, end);
+    if (length == 0) {
+      break;
+    }
+    end -= length;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_blank(std::string_view text) {
+  return trim(text).empty();
+}
+
+std::size_t count_chars(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto d = decode(text.substr(i));
+    i += d ? d->length : 1;
+    ++count;
+  }
+  return count;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto d = decode(text.substr(i));
+    if (!d) {
+      out.push_back(text[i]);
+      ++i;
+      continue;
+    }
+    const char32_t c = d->code_point;
+    switch (c) {
+      case U'"':
+        out += "\\\"";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\0':
+        out += "\\0";
+        break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else {
+          out.append(text.substr(i, d->length));
+        }
+    }
+    i += d->length;
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace swaylet_core::text

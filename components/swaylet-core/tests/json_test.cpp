@@ -1,0 +1,189 @@
+#include "swaylet_core/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+namespace json = swaylet_core::json;
+
+TEST(JsonParse, KeepsRepeatedKeysInDocumentOrder) {
+  const auto v = json::parse(R"({"a": 1, "b": 2, "a": 3})");
+  ASSERT_TRUE(v) << v.error().to_string();
+  const json::Object& members = v->as_object();
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].key, "a");
+  EXPECT_EQ(members[2].key, "a");
+  EXPECT_EQ(*members[2].value.as_u64(), 3u);
+  EXPECT_EQ(*v->find("a")->as_u64(), 1u);  // find gives the first
+}
+
+TEST(JsonParse, TellsWholeNumbersFromFractions) {
+  struct Case {
+    const char* text;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"1", true},
+      {"-7", true},
+      {"0", true},
+      {"1.0", false},
+      {"1e3", false},
+      {"1E0", false},
+      {"-0.5", false},
+      {"18446744073709551615", true},
+      // Too wide for 64 bits: only readable as a fraction.
+      {"18446744073709551616", false},
+      {"-9223372036854775809", false},
+  };
+  for (const Case& c : cases) {
+    const auto v = json::parse(c.text);
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_EQ(v->is_integer(), c.whole) << c.text;
+    EXPECT_TRUE(v->is_number()) << c.text;
+  }
+  EXPECT_EQ(json::parse("-7")->as_i64(), -7);
+  EXPECT_EQ(json::parse("-7")->as_u64(), std::nullopt);
+  EXPECT_EQ(json::parse("1e3")->as_f64(), 1000.0);
+}
+
+TEST(JsonParse, RefusesMalformedInputWithItsPosition) {
+  struct Case {
+    std::string text;
+    std::string message;
+    json::Position position;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF{}", "byte order mark is not allowed", {1, 0}},
+      {"{} x", "trailing characters", {1, 4}},
+      {"{}\n\n  [", "trailing characters", {3, 3}},
+      {"{\"a\" 1}", "expected `:`", {1, 6}},
+      {"[1,]", "expected value", {1, 4}},
+      {"{\"a\":1,}", "key must be a string", {1, 8}},
+      {"[1 2]", "expected `,` or `]`", {1, 4}},
+      {"// c\n{}", "expected value", {1, 1}},
+      {"\"abc", "EOF while parsing a string", {1, 4}},
+      {"\"a\\qb\"", "invalid escape", {1, 3}},
+      {"NaN", "expected value", {1, 1}},
+      {"", "EOF while parsing a value", {1, 0}},
+      {"\"\xff\"", "invalid unicode code point or control character in string", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    const auto v = json::parse(c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_EQ(v.error().message, c.message) << c.text;
+    EXPECT_EQ(v.error().position, c.position)
+        << c.text << " at " << v.error().position.line << ":" << v.error().position.column;
+  }
+}
+
+TEST(JsonParse, LimitsNesting) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(json::parse(nested(128)));
+  const auto deep = json::parse(nested(129));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "recursion limit exceeded");
+  EXPECT_FALSE(json::parse(nested(5), {.max_depth = 4}));
+  // Far past the limit must fail cleanly, not exhaust the stack.
+  EXPECT_FALSE(json::parse(nested(100000)));
+}
+
+TEST(JsonParse, RecordsWhereValuesEnd) {
+  const auto v = json::parse("{\n  \"size\": \"big\",\n  \"kind\": [1]\n}");
+  ASSERT_TRUE(v);
+  const auto& members = v->as_object();
+  EXPECT_EQ(members[0].key_end, (json::Position{2, 8}));
+  EXPECT_EQ(members[0].value.end(), (json::Position{2, 15}));
+  EXPECT_EQ(members[1].value.start(), (json::Position{3, 11}));
+  EXPECT_EQ(v->end(), (json::Position{4, 1}));
+  const json::Error e{"missing field `id`", v->end()};
+  EXPECT_EQ(e.to_string(), "missing field `id` at line 4 column 1");
+}
+
+TEST(JsonParse, ResolvesEscapesInKeysAndStrings) {
+  const auto v = json::parse(R"({"n\u0061me": "caf\u00e9 \ud83c\udf40\n"})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->as_object()[0].key, "name");
+  EXPECT_EQ(v->find("name")->as_string(), "caf\xC3\xA9 \xF0\x9F\x8D\x80\n");
+}
+
+TEST(JsonWrite, FloatsInTheirShortestForm) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.6f, "0.6"},
+      {44.0f, "44.0"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {0.5f, "0.5"},
+      {1.4f, "1.4"},
+      {0.1f, "0.1"},
+      {-2.25f, "-2.25"},
+      {123456.7f, "123456.7"},
+      {0.000001f, "0.000001"},
+      {0.0000001f, "1e-7"},
+      {1.5e-7f, "1.5e-7"},
+      {1e12f, "1000000000000.0"},
+      {1e13f, "1e13"},
+      {16777216.0f, "16777216.0"},
+      {std::numeric_limits<float>::infinity(), "null"},
+      {std::numeric_limits<float>::quiet_NaN(), "null"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(json::format_f32(c.value), c.text) << c.text;
+  }
+  EXPECT_EQ(json::format_f64(0.1), "0.1");
+  EXPECT_EQ(json::format_f64(1e15), "1000000000000000.0");
+  EXPECT_EQ(json::format_f64(1e16), "1e16");
+  EXPECT_EQ(json::format_f64(0.00001), "0.00001");
+}
+
+TEST(JsonWrite, ShortestFloatsReadBackExactly) {
+  for (float f = 0.001f; f < 5000.0f; f *= 1.37f) {
+    const auto v = json::parse(json::format_f32(f));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(static_cast<float>(v->as_f64()), f) << json::format_f32(f);
+  }
+}
+
+TEST(JsonWrite, PrettyFormKeepsKeyOrder) {
+  const json::Value v(json::Object{
+      {"zeta", {}, 1},
+      {"alpha", {}, json::Array{true, nullptr, 0.5f}},
+      {"empty", {}, json::Object{}},
+      {"none", {}, json::Array{}},
+      {"text", {}, "a \"q\" \\ \x01 \xC3\xA9"},
+  });
+  EXPECT_EQ(json::write_pretty(v),
+            "{\n"
+            "  \"zeta\": 1,\n"
+            "  \"alpha\": [\n"
+            "    true,\n"
+            "    null,\n"
+            "    0.5\n"
+            "  ],\n"
+            "  \"empty\": {},\n"
+            "  \"none\": [],\n"
+            "  \"text\": \"a \\\"q\\\" \\\\ \\u0001 \xC3\xA9\"\n"
+            "}");
+  EXPECT_EQ(json::write_compact(v),
+            "{\"zeta\":1,\"alpha\":[true,null,0.5],\"empty\":{},\"none\":[],"
+            "\"text\":\"a \\\"q\\\" \\\\ \\u0001 \xC3\xA9\"}");
+}
+
+TEST(JsonWrite, WrittenTextReadsBackEqual) {
+  const char* text = R"({"a":[1,-2,3.25,"x",{"b":null,"c":false}],"d":{}})";
+  const auto v = json::parse(text);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(json::write_compact(*v), text);
+  const auto again = json::parse(json::write_pretty(*v));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *v);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "swaylet_core/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include "swaylet_core/numeric.hpp"
+
+namespace {
+
+namespace text = swaylet_core::text;
+
+TEST(Text, TrimsUnicodeWhiteSpace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  star \t\n", "star"},
+      {"\xC2\xA0star\xE3\x80\x80", "star"},            // no-break space, ideographic space
+      {"\xE2\x80\x82mid dle\xE2\x80\xA8", "mid dle"},  // en space, line separator
+      {"\xE2\x80\x8B"
+       "x",
+       "\xE2\x80\x8B"
+       "x"},  // zero-width space is not White_Space
+      {"   ", ""},
+      {"", ""},
+      {"\xFF x \xFF", "\xFF x \xFF"},  // invalid bytes are kept
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(text::trim(in), out) << in;
+  }
+  EXPECT_TRUE(text::is_blank(" \xE3\x80\x80 "));
+  EXPECT_FALSE(text::is_blank(" . "));
+}
+
+TEST(Text, CountsScalarValues) {
+  EXPECT_EQ(text::count_chars(""), 0u);
+  EXPECT_EQ(text::count_chars("abc"), 3u);
+  EXPECT_EQ(text::count_chars("caf\xC3\xA9"), 4u);
+  EXPECT_EQ(text::count_chars("\xF0\x9F\x8D\x80\xE0\xAE\xA4"), 2u);
+  EXPECT_EQ(text::count_chars("\xC3"), 1u);  // a cut sequence counts per byte
+}
+
+TEST(Text, QuotesLikeErrorTexts) {
+  EXPECT_EQ(text::quoted("plain"), "\"plain\"");
+  EXPECT_EQ(text::quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(text::quoted("l1\nl2\t\r"), "\"l1\\nl2\\t\\r\"");
+  EXPECT_EQ(text::quoted(std::string_view("\0\x1b\x7f", 3)), "\"\\0\\u{1b}\\u{7f}\"");
+  EXPECT_EQ(text::quoted("\xC3\xA9'"), "\"\xC3\xA9'\"");
+}
+
+TEST(Numeric, SaturatingCast) {
+  using swaylet_core::saturating_cast;
+  EXPECT_EQ(saturating_cast<int>(2.9f), 2);
+  EXPECT_EQ(saturating_cast<int>(-2.9f), -2);
+  EXPECT_EQ(saturating_cast<int>(std::nanf("")), 0);
+  EXPECT_EQ(saturating_cast<int>(1e30f), INT32_MAX);
+  EXPECT_EQ(saturating_cast<int>(-1e30f), INT32_MIN);
+  EXPECT_EQ(saturating_cast<std::uint32_t>(-5.0), 0u);
+  EXPECT_EQ(saturating_cast<std::uint8_t>(300.0f), 255);
+  EXPECT_EQ(saturating_cast<std::int64_t>(9.3e18f), INT64_MAX);
+  EXPECT_EQ(saturating_cast<std::uint64_t>(std::numeric_limits<double>::infinity()), UINT64_MAX);
+}
+
+}  // namespace
