@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "swaylet_render/svg.hpp"
+
+namespace swaylet_render::raster {
+
+// Straight (not premultiplied) colour of the drawing primitives, nominally 0..1 per channel.
+struct Rgba {
+  float red = 0.0F;
+  float green = 0.0F;
+  float blue = 0.0F;
+  float alpha = 0.0F;
+};
+
+// Software drawing surface: width x height premultiplied pixels, alpha in the top byte, then red,
+// green, blue (cairo's ARGB32), row by row from the top. Drawing never allocates and never fails:
+// everything is clipped to the canvas.
+class Canvas {
+ public:
+  // The canvas follows the cord length, which a charm's manifest can make huge; each side is
+  // capped so that no charm can make the overlay allocate more than 128 MiB of pixels.
+  static constexpr std::uint32_t kMaxSide = 8192;
+  static constexpr std::uint64_t kMaxPixels = std::uint64_t{8192} * 4096;
+
+  Canvas() = default;
+  // Sides beyond the caps are reduced (the width first to kMaxSide, then the height so that the
+  // pixel count stays within kMaxPixels); width() and height() tell the size actually made.
+  Canvas(std::uint32_t width, std::uint32_t height);
+
+  [[nodiscard]] std::uint32_t width() const { return width_; }
+  [[nodiscard]] std::uint32_t height() const { return height_; }
+  [[nodiscard]] std::span<const std::uint32_t> pixels() const { return pixels_; }
+  [[nodiscard]] std::span<std::uint32_t> pixels() { return pixels_; }
+  [[nodiscard]] std::uint32_t pixel(std::uint32_t x, std::uint32_t y) const {
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+  }
+
+  void clear();
+  // Filled disc with a one-pixel soft edge centred on the radius.
+  void fill_circle(const Rgba& color, float cx, float cy, float radius);
+  // Glow whose opacity falls with the square of the distance from the centre.
+  void fill_radial(const Rgba& color, float cx, float cy, float radius);
+  // Capsule from (x0, y0) to (x1, y1): a straight line with rounded ends.
+  void stroke_line(const Rgba& color, float x0, float y0, float x1, float y1, float width);
+  void stroke_circle(const Rgba& color, float cx, float cy, float radius, float width);
+  // The bitmap turned by `angle` (radians, clockwise on screen) about its pivot (bitmap pixels),
+  // the pivot placed at (x, y); bilinear sampling, composited over the canvas.
+  void draw_bitmap_rotated(const svg::Bitmap& bitmap, float pivot_x, float pivot_y, float x,
+                           float y, float angle);
+  // Fades the whole picture: every byte times the opacity, only for 0 <= opacity < 1.
+  void apply_opacity(float opacity);
+
+ private:
+  std::vector<std::uint32_t> pixels_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
+// Premultiplied source-over of one pixel: each byte becomes min(s + d x (255 - A) / 255, 255),
+// the division rounded to nearest in exact integers. `source_alpha` is A, the source's alpha byte.
+[[nodiscard]] std::uint32_t composite_over(std::uint32_t destination, std::uint32_t source,
+                                           std::uint32_t source_alpha);
+
+}  // namespace swaylet_render::raster

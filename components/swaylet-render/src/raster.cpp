@@ -1,0 +1,310 @@
+#include "swaylet_render/raster.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "swaylet_core/numeric.hpp"
+
+namespace swaylet_render::raster {
+namespace {
+
+using swaylet_core::saturating_cast;
+
+// v / 255 rounded to nearest, exact for every v up to 255 x 255.
+constexpr std::uint32_t div255(std::uint32_t v) {
+  return (v + 128 + ((v + 128) >> 8)) >> 8;
+}
+
+struct Span {
+  std::uint32_t first;
+  std::uint32_t last;  // inclusive
+};
+
+// The pixels from floor(low) to ceil(high), clipped to 0..size-1; none when that is empty.
+std::optional<Span> clip_span(float low, float high, std::uint32_t size) {
+  if (size == 0 || std::isnan(low) || std::isnan(high)) {
+    return std::nullopt;
+  }
+  const std::int64_t first =
+      std::max<std::int64_t>(saturating_cast<std::int64_t>(std::floor(low)), 0);
+  const std::int64_t last = std::min<std::int64_t>(saturating_cast<std::int64_t>(std::ceil(high)),
+                                                   std::int64_t{size} - 1);
+  if (first > last) {
+    return std::nullopt;
+  }
+  return Span{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
+}
+
+// A straight colour at coverage-times-alpha `a`, premultiplied into a source pixel.
+struct Source {
+  std::uint32_t pixel;
+  std::uint32_t alpha;
+};
+
+Source make_source(const Rgba& color, float a) {
+  a = std::clamp(a, 0.0F, 1.0F);
+  const float x = a * 255.0F + 0.5F;
+  const auto alpha = saturating_cast<std::uint32_t>(x);
+  if (alpha == 0) {
+    return {0, 0};
+  }
+  const auto channel = [x](float c) {
+    return std::min(saturating_cast<std::uint32_t>(std::clamp(c, 0.0F, 1.0F) * x), 255U);
+  };
+  const std::uint32_t a8 = std::min(alpha, 255U);
+  return {a8 << 24 | channel(color.red) << 16 | channel(color.green) << 8 | channel(color.blue),
+          a8};
+}
+
+float distance(float dx, float dy) {
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+std::uint32_t composite_over(std::uint32_t destination, std::uint32_t source,
+                             std::uint32_t source_alpha) {
+  const std::uint32_t keep = 255 - source_alpha;
+  std::uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t s = (source >> shift) & 0xFF;
+    const std::uint32_t d = (destination >> shift) & 0xFF;
+    result |= std::min(s + div255(d * keep), 255U) << shift;
+  }
+  return result;
+}
+
+Canvas::Canvas(std::uint32_t width, std::uint32_t height)
+    : width_(std::min(width, kMaxSide)), height_(std::min(height, kMaxSide)) {
+  if (width_ > 0 && std::uint64_t{width_} * height_ > kMaxPixels) {
+    height_ = static_cast<std::uint32_t>(kMaxPixels / width_);
+  }
+  pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+}
+
+void Canvas::clear() {
+  std::fill(pixels_.begin(), pixels_.end(), 0U);
+}
+
+void Canvas::fill_circle(const Rgba& color, float cx, float cy, float radius) {
+  const auto columns = clip_span(cx - radius - 1.0F, cx + radius + 1.0F, width_);
+  const auto rows = clip_span(cy - radius - 1.0F, cy + radius + 1.0F, height_);
+  if (!columns || !rows) {
+    return;
+  }
+  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
+    const float dy = (static_cast<float>(j) + 0.5F) - cy;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
+      const float dx = (static_cast<float>(i) + 0.5F) - cx;
+      const float k = std::clamp(radius - distance(dx, dy) + 0.5F, 0.0F, 1.0F);
+      if (!(k > 0.0F)) {
+        continue;
+      }
+      const Source s = make_source(color, k * color.alpha);
+      if (s.alpha != 0) {
+        row[i] = composite_over(row[i], s.pixel, s.alpha);
+      }
+    }
+  }
+}
+
+void Canvas::fill_radial(const Rgba& color, float cx, float cy, float radius) {
+  if (!(radius > 0.0F) || !(color.alpha > 0.0F) || pixels_.empty()) {
+    return;
+  }
+  // Beyond the cut radius the glow's alpha would round to 0, so those pixels are never visited.
+  const float cut = radius * (1.0F - std::sqrt(std::min(0.0019607844F / color.alpha, 1.0F)));
+  if (!(cut > 0.0F)) {
+    return;
+  }
+  const auto rows = clip_span(cy - cut, cy + cut, height_);
+  if (!rows) {
+    return;
+  }
+  const float cut2 = cut * cut;
+  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
+    const float dy = (static_cast<float>(j) + 0.5F) - cy;
+    const float room = cut2 - dy * dy;
+    if (!(room > 0.0F)) {
+      continue;
+    }
+    const float half = std::sqrt(room);
+    const auto columns = clip_span(cx - half, cx + half, width_);
+    if (!columns) {
+      continue;
+    }
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
+      const float dx = (static_cast<float>(i) + 0.5F) - cx;
+      const float q = distance(dx, dy) / radius;
+      if (q >= 1.0F) {
+        continue;
+      }
+      const float fall = 1.0F - q;
+      const Source s = make_source(color, std::min(fall * fall * color.alpha, 1.0F));
+      if (s.alpha != 0) {
+        row[i] = composite_over(row[i], s.pixel, s.alpha);
+      }
+    }
+  }
+}
+
+void Canvas::stroke_line(const Rgba& color, float x0, float y0, float x1, float y1, float width) {
+  const float half = width / 2.0F;
+  const auto columns =
+      clip_span(std::min(x0, x1) - half - 1.0F, std::max(x0, x1) + half + 1.0F, width_);
+  const auto rows =
+      clip_span(std::min(y0, y1) - half - 1.0F, std::max(y0, y1) + half + 1.0F, height_);
+  if (!columns || !rows) {
+    return;
+  }
+  const float ddx = x1 - x0;
+  const float ddy = y1 - y0;
+  const float length2 = std::max(ddx * ddx + ddy * ddy, 1.1920929e-07F);
+  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
+    const float py = static_cast<float>(j) + 0.5F;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
+      const float px = static_cast<float>(i) + 0.5F;
+      const float t = std::clamp(((px - x0) * ddx + (py - y0) * ddy) / length2, 0.0F, 1.0F);
+      const float qx = x0 + t * ddx;
+      const float qy = y0 + t * ddy;
+      const float k = std::clamp(half - distance(px - qx, py - qy) + 0.5F, 0.0F, 1.0F);
+      if (!(k > 0.0F)) {
+        continue;
+      }
+      const Source s = make_source(color, k * color.alpha);
+      if (s.alpha != 0) {
+        row[i] = composite_over(row[i], s.pixel, s.alpha);
+      }
+    }
+  }
+}
+
+void Canvas::stroke_circle(const Rgba& color, float cx, float cy, float radius, float width) {
+  const float half = width / 2.0F;
+  const float outer = radius + half;
+  const auto columns = clip_span(cx - outer - 1.0F, cx + outer + 1.0F, width_);
+  const auto rows = clip_span(cy - outer - 1.0F, cy + outer + 1.0F, height_);
+  if (!columns || !rows) {
+    return;
+  }
+  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
+    const float dy = (static_cast<float>(j) + 0.5F) - cy;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
+      const float dx = (static_cast<float>(i) + 0.5F) - cx;
+      const float k = std::clamp(half - std::fabs(distance(dx, dy) - radius) + 0.5F, 0.0F, 1.0F);
+      if (!(k > 0.0F)) {
+        continue;
+      }
+      const Source s = make_source(color, k * color.alpha);
+      if (s.alpha != 0) {
+        row[i] = composite_over(row[i], s.pixel, s.alpha);
+      }
+    }
+  }
+}
+
+void Canvas::draw_bitmap_rotated(const svg::Bitmap& bitmap, float pivot_x, float pivot_y, float x,
+                                 float y, float angle) {
+  if (pixels_.empty() || bitmap.width == 0 || bitmap.height == 0 || !bitmap.is_consistent()) {
+    return;
+  }
+  if (!std::isfinite(pivot_x) || !std::isfinite(pivot_y) || !std::isfinite(x) ||
+      !std::isfinite(y) || !std::isfinite(angle)) {
+    return;
+  }
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  const auto bw = static_cast<float>(bitmap.width);
+  const auto bh = static_cast<float>(bitmap.height);
+  float min_x = 0.0F;
+  float max_x = 0.0F;
+  float min_y = 0.0F;
+  float max_y = 0.0F;
+  bool first = true;
+  for (const auto& [u, v] : {std::pair{0.0F, 0.0F}, {bw, 0.0F}, {0.0F, bh}, {bw, bh}}) {
+    const float cx = x + (u - pivot_x) * c - (v - pivot_y) * s;
+    const float cy = y + (u - pivot_x) * s + (v - pivot_y) * c;
+    min_x = first ? cx : std::min(min_x, cx);
+    max_x = first ? cx : std::max(max_x, cx);
+    min_y = first ? cy : std::min(min_y, cy);
+    max_y = first ? cy : std::max(max_y, cy);
+    first = false;
+  }
+  if (min_x >= static_cast<float>(width_) || min_y >= static_cast<float>(height_) || max_x < 0.0F ||
+      max_y < 0.0F) {
+    return;
+  }
+  const auto columns = clip_span(min_x, max_x, width_);
+  const auto rows = clip_span(min_y, max_y, height_);
+  if (!columns || !rows) {
+    return;
+  }
+  const std::int64_t tw = bitmap.width;
+  const std::int64_t th = bitmap.height;
+  const auto texel = [&](std::int64_t u, std::int64_t v) -> std::uint32_t {
+    if (u < 0 || v < 0 || u >= tw || v >= th) {
+      return 0;
+    }
+    return bitmap.pixels[static_cast<std::size_t>(v * tw + u)];
+  };
+  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
+    const float ry = (static_cast<float>(j) + 0.5F) - y;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
+      const float rx = (static_cast<float>(i) + 0.5F) - x;
+      const float u = rx * c + ry * s + pivot_x - 0.5F;
+      const float v = -rx * s + ry * c + pivot_y - 0.5F;
+      const float fu_floor = std::floor(u);
+      const float fv_floor = std::floor(v);
+      const auto iu = saturating_cast<std::int64_t>(fu_floor);
+      const auto iv = saturating_cast<std::int64_t>(fv_floor);
+      const std::uint32_t t00 = texel(iu, iv);
+      const std::uint32_t t10 = texel(iu + 1, iv);
+      const std::uint32_t t01 = texel(iu, iv + 1);
+      const std::uint32_t t11 = texel(iu + 1, iv + 1);
+      if ((t00 | t10 | t01 | t11) == 0) {
+        continue;
+      }
+      const float fu = u - fu_floor;
+      const float fv = v - fv_floor;
+      std::uint32_t sample = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const auto b00 = static_cast<float>((t00 >> shift) & 0xFF);
+        const auto b10 = static_cast<float>((t10 >> shift) & 0xFF);
+        const auto b01 = static_cast<float>((t01 >> shift) & 0xFF);
+        const auto b11 = static_cast<float>((t11 >> shift) & 0xFF);
+        const float top = b00 + (b10 - b00) * fu;
+        const float bottom = b01 + (b11 - b01) * fu;
+        const float value = std::clamp(std::round(top + (bottom - top) * fv), 0.0F, 255.0F);
+        sample |= saturating_cast<std::uint32_t>(value) << shift;
+      }
+      const std::uint32_t alpha = sample >> 24;
+      if (alpha == 0) {
+        continue;
+      }
+      row[i] = composite_over(row[i], sample, alpha);
+    }
+  }
+}
+
+void Canvas::apply_opacity(float opacity) {
+  if (!(opacity >= 0.0F && opacity < 1.0F)) {
+    return;
+  }
+  const std::uint32_t k = saturating_cast<std::uint32_t>(opacity * 255.0F + 0.5F);
+  for (std::uint32_t& p : pixels_) {
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      result |= div255(((p >> shift) & 0xFF) * k) << shift;
+    }
+    p = result;
+  }
+}
+
+}  // namespace swaylet_render::raster

@@ -1,0 +1,237 @@
+#include "swaylet_render/raster.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using swaylet_render::raster::Canvas;
+using swaylet_render::raster::composite_over;
+using swaylet_render::raster::Rgba;
+using swaylet_render::svg::Bitmap;
+
+constexpr Rgba kOpaqueRed{1.0F, 0.0F, 0.0F, 1.0F};
+
+bool all_zero(const Canvas& canvas) {
+  for (std::uint32_t p : canvas.pixels()) {
+    if (p != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(Composite, EveryByteRoundsLikeIntegerDivisionWithHalfUp) {
+  // The shift form must agree with (v + 127) / 255 for every product of two bytes.
+  for (std::uint32_t d = 0; d < 256; ++d) {
+    for (std::uint32_t a = 0; a < 256; ++a) {
+      const std::uint32_t expected = (d * (255 - a) + 127) / 255;
+      ASSERT_EQ(composite_over(d, 0, a), expected) << "d=" << d << " A=" << a;
+    }
+  }
+}
+
+TEST(Composite, Cases) {
+  struct Case {
+    std::uint32_t destination;
+    std::uint32_t source;
+    std::uint32_t alpha;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {0xFF123456, 0xFFABCDEF, 255, 0xFFABCDEF},  // opaque source replaces
+      {0xFF123456, 0x00000000, 0, 0xFF123456},    // nothing over anything keeps it
+      {0xFFFFFFFF, 0x80404040, 128, 0xFFBFBFBF},  // 0x40 + round(255 x 127 / 255)
+      {0x80800000, 0x80008000, 128, 0xC0408000},  // half over half
+      // A colour byte above its alpha (not premultiplied) saturates instead of wrapping.
+      {0xFFFFFFFF, 0x10FF0000, 16, 0xFFFFEFEF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(composite_over(c.destination, c.source, c.alpha), c.expected) << std::hex << c.source;
+  }
+}
+
+TEST(Canvas, NewIsTransparentAndClearResets) {
+  Canvas canvas(7, 3);
+  EXPECT_EQ(canvas.width(), 7U);
+  EXPECT_EQ(canvas.height(), 3U);
+  EXPECT_EQ(canvas.pixels().size(), 21U);
+  EXPECT_TRUE(all_zero(canvas));
+  canvas.fill_circle(kOpaqueRed, 3.5F, 1.5F, 1.0F);
+  EXPECT_FALSE(all_zero(canvas));
+  canvas.clear();
+  EXPECT_TRUE(all_zero(canvas));
+}
+
+TEST(Canvas, HugeSizesAreCapped) {
+  const Canvas wide(std::numeric_limits<std::uint32_t>::max(), 3);
+  EXPECT_EQ(wide.width(), Canvas::kMaxSide);
+  EXPECT_EQ(wide.height(), 3U);
+  const Canvas big(20000, 20000);
+  EXPECT_EQ(big.width(), Canvas::kMaxSide);
+  EXPECT_EQ(big.height(), 4096U);
+  EXPECT_EQ(big.pixels().size(), Canvas::kMaxPixels);
+}
+
+TEST(FillCircle, EdgePixelsCarryExactCoverage) {
+  Canvas canvas(11, 11);
+  canvas.fill_circle(kOpaqueRed, 5.0F, 5.0F, 2.0F);
+  // Pixel (5, 5) is fully inside; (6, 5) is 1.5811 from the centre: coverage 0.9189, X = 234.82.
+  EXPECT_EQ(canvas.pixel(4, 4), 0xFFFF0000U);
+  EXPECT_EQ(canvas.pixel(5, 5), 0xFFFF0000U);
+  EXPECT_EQ(canvas.pixel(6, 5), 0xEAEA0000U);
+  // (7, 5) is 2.5495 away: coverage below 0, untouched.
+  EXPECT_EQ(canvas.pixel(7, 5), 0U);
+}
+
+TEST(FillCircle, HitDiscAlphaWritesOneWhereCoverageReachesHalf) {
+  Canvas canvas(12, 12);
+  const float cx = 6.0F;
+  const float cy = 5.7F;
+  const float r = 3.3F;
+  canvas.fill_circle(Rgba{0.0F, 0.0F, 0.0F, 1.0F / 255.0F}, cx, cy, r);
+  for (std::uint32_t j = 0; j < 12; ++j) {
+    for (std::uint32_t i = 0; i < 12; ++i) {
+      const double d = std::hypot(i + 0.5 - cx, j + 0.5 - cy);
+      EXPECT_EQ(canvas.pixel(i, j), d <= r ? 0x01000000U : 0U) << i << "," << j;
+    }
+  }
+}
+
+TEST(FillCircle, AlphaAboveOneHardensEdgesAndColourIsClamped) {
+  Canvas canvas(11, 11);
+  // Red 2 counts as 1; a pixel at coverage 0.9189 with alpha 2 becomes fully opaque.
+  canvas.fill_circle(Rgba{2.0F, -1.0F, 0.0F, 2.0F}, 5.0F, 5.0F, 2.0F);
+  EXPECT_EQ(canvas.pixel(6, 5), 0xFFFF0000U);
+}
+
+TEST(Primitives, DegenerateInputsLeaveTheCanvasUnchanged) {
+  const Bitmap empty_bitmap{};
+  const Bitmap inconsistent{{0xFFFFFFFF}, 4, 4};
+  Canvas canvas(8, 8);
+  canvas.fill_radial(kOpaqueRed, 4.0F, 4.0F, 0.0F);
+  canvas.fill_radial(Rgba{1.0F, 1.0F, 1.0F, 0.0F}, 4.0F, 4.0F, 5.0F);
+  canvas.fill_radial(Rgba{1.0F, 1.0F, 1.0F, std::nanf("")}, 4.0F, 4.0F, 5.0F);
+  canvas.draw_bitmap_rotated(empty_bitmap, 0.0F, 0.0F, 4.0F, 4.0F, 0.0F);
+  canvas.draw_bitmap_rotated(inconsistent, 0.0F, 0.0F, 4.0F, 4.0F, 0.0F);
+  canvas.fill_circle(kOpaqueRed, std::nanf(""), 4.0F, 3.0F);
+  canvas.fill_circle(kOpaqueRed, 40.0F, 4.0F, 3.0F);     // wholly outside
+  canvas.stroke_line(kOpaqueRed, -20, -20, -10, -5, 2);  // wholly outside
+  canvas.stroke_circle(kOpaqueRed, 4.0F, -30.0F, 3.0F, 2.0F);
+  EXPECT_TRUE(all_zero(canvas));
+
+  Canvas nothing(0, 5);
+  nothing.fill_circle(kOpaqueRed, 0.0F, 0.0F, 10.0F);
+  nothing.fill_radial(kOpaqueRed, 0.0F, 0.0F, 10.0F);
+  nothing.stroke_line(kOpaqueRed, 0, 0, 5, 5, 3);
+  nothing.apply_opacity(0.5F);
+  EXPECT_TRUE(nothing.pixels().empty());
+}
+
+TEST(Primitives, ShapesAcrossTheRightEdgeAreClippedNotWrapped) {
+  Canvas canvas(10, 10);
+  canvas.fill_circle(kOpaqueRed, 9.5F, 4.5F, 2.0F);
+  canvas.stroke_line(kOpaqueRed, 9.5F, 0.0F, 30.0F, 9.0F, 3.0F);
+  for (std::uint32_t j = 0; j < 10; ++j) {
+    EXPECT_EQ(canvas.pixel(0, j), 0U) << j;
+  }
+  EXPECT_EQ(canvas.pixel(9, 4), 0xFFFF0000U);
+}
+
+TEST(StrokeLine, ZeroLengthEqualsDiscOfHalfTheWidth) {
+  Canvas line(16, 16);
+  Canvas disc(16, 16);
+  const Rgba color{0.2F, 0.6F, 0.9F, 0.8F};
+  line.stroke_line(color, 7.3F, 8.1F, 7.3F, 8.1F, 5.0F);
+  disc.fill_circle(color, 7.3F, 8.1F, 2.5F);
+  EXPECT_TRUE(std::equal(line.pixels().begin(), line.pixels().end(), disc.pixels().begin()));
+  EXPECT_FALSE(all_zero(line));
+}
+
+TEST(StrokeLine, CapsuleCoversTheSegmentAndItsRoundEnds) {
+  Canvas canvas(20, 10);
+  canvas.stroke_line(kOpaqueRed, 4.5F, 4.0F, 14.5F, 4.0F, 3.0F);
+  EXPECT_EQ(canvas.pixel(9, 3), 0xFFFF0000U);  // on the segment
+  EXPECT_EQ(canvas.pixel(9, 2), 0x80800000U);  // 1.5 from the axis: coverage 0.5 -> X = 128
+  EXPECT_EQ(canvas.pixel(9, 1), 0U);           // 2.5 from the axis
+  EXPECT_EQ(canvas.pixel(3, 3), 0xE1E10000U);  // 1.118 from the start: the round cap, X = 225.4
+  EXPECT_EQ(canvas.pixel(1, 3), 0U);           // 3.04 from the start
+}
+
+TEST(StrokeCircle, RingLeavesTheMiddleEmpty) {
+  Canvas canvas(21, 21);
+  canvas.stroke_circle(kOpaqueRed, 10.5F, 10.5F, 6.0F, 2.0F);
+  EXPECT_EQ(canvas.pixel(10, 10), 0U);
+  EXPECT_EQ(canvas.pixel(16, 10), 0xFFFF0000U);  // centre 6 from the middle: on the ring
+  EXPECT_EQ(canvas.pixel(17, 10), 0x80800000U);  // 7 away: |7 - 6| = 1, coverage 0.5
+  EXPECT_EQ(canvas.pixel(18, 10), 0U);
+}
+
+TEST(FillRadial, FallsWithTheSquareAndStopsAtTheCutRadius) {
+  Canvas canvas(21, 21);
+  canvas.fill_radial(Rgba{1.0F, 1.0F, 1.0F, 1.0F}, 10.0F, 10.0F, 10.0F);
+  // (10, 10) is 0.7071 from the centre: (1 - 0.07071)^2 = 0.8636, X = 220.7.
+  EXPECT_EQ(canvas.pixel(10, 10), 0xDCDCDCDCU);
+  // The cut radius is 9.557: pixel (19, 10) at 9.51 still gets alpha 1, (20, 10) at 10.5 none.
+  EXPECT_EQ(canvas.pixel(19, 10) >> 24, 1U);  // q = 0.9513: 0.00237 x 255 + 0.5 = 1.1
+  EXPECT_EQ(canvas.pixel(20, 10), 0U);
+  EXPECT_EQ(canvas.pixel(0, 0), 0U);
+}
+
+TEST(DrawBitmap, WholeOffsetsAtAngleZeroCopyExactly) {
+  const Bitmap bitmap{{0xFF102030, 0x80402000, 0x00000000, 0x7F7F7F7F}, 2, 2};
+  Canvas canvas(6, 6);
+  canvas.fill_circle(Rgba{0.0F, 0.0F, 1.0F, 1.0F}, 3.0F, 3.0F, 10.0F);  // opaque blue below
+  canvas.draw_bitmap_rotated(bitmap, 1.0F, 0.0F, 3.0F, 2.0F, 0.0F);     // top-left lands on (2, 2)
+  EXPECT_EQ(canvas.pixel(2, 2), 0xFF102030U);
+  EXPECT_EQ(canvas.pixel(3, 2), composite_over(0xFF0000FF, 0x80402000, 0x80));
+  EXPECT_EQ(canvas.pixel(2, 3), 0xFF0000FFU);  // transparent texel keeps the blue
+  EXPECT_EQ(canvas.pixel(3, 3), composite_over(0xFF0000FF, 0x7F7F7F7F, 0x7F));
+  EXPECT_EQ(canvas.pixel(4, 2), 0xFF0000FFU);
+}
+
+TEST(DrawBitmap, QuarterTurnClockwiseMovesColumnsDown) {
+  const Bitmap bitmap{{0xFFFF0000, 0xFF0000FF}, 2, 1};  // red, blue from left to right
+  Canvas canvas(10, 10);
+  canvas.draw_bitmap_rotated(bitmap, 0.0F, 0.0F, 5.0F, 5.0F, std::numbers::pi_v<float> / 2.0F);
+  EXPECT_EQ(canvas.pixel(4, 5), 0xFFFF0000U);
+  EXPECT_EQ(canvas.pixel(4, 6), 0xFF0000FFU);
+  EXPECT_EQ(canvas.pixel(5, 5), 0U);
+}
+
+TEST(DrawBitmap, HalfTexelOffsetBlendsNeighboursAndSoftensTheEdge) {
+  const Bitmap bitmap{{0xFFFF0000, 0xFF0000FF}, 2, 1};
+  Canvas canvas(6, 3);
+  canvas.draw_bitmap_rotated(bitmap, 0.0F, 0.0F, 1.5F, 1.0F, 0.0F);
+  EXPECT_EQ(canvas.pixel(2, 1), 0xFF800080U);  // halfway red and blue: 127.5 rounds up
+  EXPECT_EQ(canvas.pixel(1, 1), 0x80800000U);  // half off the left edge
+  EXPECT_EQ(canvas.pixel(3, 1), 0x80000080U);
+}
+
+TEST(ApplyOpacity, Cases) {
+  struct Case {
+    float opacity;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {1.0F, 0xFFC08040}, {-0.5F, 0xFFC08040}, {std::nanf(""), 0xFFC08040},
+      {2.0F, 0xFFC08040}, {0.0F, 0x00000000},  {0.5F, 0x80604020},  // k = 128
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(3, 2);
+    for (std::uint32_t& p : canvas.pixels()) {
+      p = 0xFFC08040;
+    }
+    canvas.apply_opacity(c.opacity);
+    for (std::uint32_t p : canvas.pixels()) {
+      EXPECT_EQ(p, c.expected) << c.opacity;
+    }
+  }
+}
+
+}  // namespace
