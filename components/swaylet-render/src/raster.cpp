@@ -17,26 +17,6 @@ constexpr std::uint32_t div255(std::uint32_t v) {
   return (v + 128 + ((v + 128) >> 8)) >> 8;
 }
 
-struct Span {
-  std::uint32_t first;
-  std::uint32_t last;  // inclusive
-};
-
-// The pixels from floor(low) to ceil(high), clipped to 0..size-1; none when that is empty.
-std::optional<Span> clip_span(float low, float high, std::uint32_t size) {
-  if (size == 0 || std::isnan(low) || std::isnan(high)) {
-    return std::nullopt;
-  }
-  const std::int64_t first =
-      std::max<std::int64_t>(saturating_cast<std::int64_t>(std::floor(low)), 0);
-  const std::int64_t last = std::min<std::int64_t>(saturating_cast<std::int64_t>(std::ceil(high)),
-                                                   std::int64_t{size} - 1);
-  if (first > last) {
-    return std::nullopt;
-  }
-  return Span{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
-}
-
 // A straight colour at coverage-times-alpha `a`, premultiplied into a source pixel.
 struct Source {
   std::uint32_t pixel;
@@ -58,6 +38,8 @@ Source make_source(const Rgba& color, float a) {
           a8};
 }
 
+void blend(std::uint32_t& pixel, const Rgba& color, float a);
+
 float distance(float dx, float dy) {
   return std::sqrt(dx * dx + dy * dy);
 }
@@ -76,6 +58,17 @@ std::uint32_t composite_over(std::uint32_t destination, std::uint32_t source,
   return result;
 }
 
+namespace {
+
+void blend(std::uint32_t& pixel, const Rgba& color, float a) {
+  const Source s = make_source(color, a);
+  if (s.alpha != 0) {
+    pixel = composite_over(pixel, s.pixel, s.alpha);
+  }
+}
+
+}  // namespace
+
 Canvas::Canvas(std::uint32_t width, std::uint32_t height)
     : width_(std::min(width, kMaxSide)), height_(std::min(height, kMaxSide)) {
   if (width_ > 0 && std::uint64_t{width_} * height_ > kMaxPixels) {
@@ -84,31 +77,47 @@ Canvas::Canvas(std::uint32_t width, std::uint32_t height)
   pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
 }
 
+// The pixels from floor(low) to ceil(high), clipped to 0..size-1; none when that is empty.
+std::optional<Canvas::Span> Canvas::clip_span(float low, float high, std::uint32_t size) {
+  if (size == 0 || std::isnan(low) || std::isnan(high)) {
+    return std::nullopt;
+  }
+  const std::int64_t first =
+      std::max<std::int64_t>(saturating_cast<std::int64_t>(std::floor(low)), 0);
+  const std::int64_t last = std::min<std::int64_t>(saturating_cast<std::int64_t>(std::ceil(high)),
+                                                   std::int64_t{size} - 1);
+  if (first > last) {
+    return std::nullopt;
+  }
+  return Span{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
+}
+
+template <typename Coverage>
+void Canvas::shade_box(std::optional<Span> columns, std::optional<Span> rows, const Rgba& color,
+                       Coverage coverage) {
+  if (!columns || !rows) {
+    return;
+  }
+  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
+    const float py = static_cast<float>(j) + 0.5F;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
+      const float k = std::clamp(coverage(static_cast<float>(i) + 0.5F, py), 0.0F, 1.0F);
+      if (k > 0.0F) {  // also skips NaN
+        blend(row[i], color, k * color.alpha);
+      }
+    }
+  }
+}
+
 void Canvas::clear() {
   std::fill(pixels_.begin(), pixels_.end(), 0U);
 }
 
 void Canvas::fill_circle(const Rgba& color, float cx, float cy, float radius) {
-  const auto columns = clip_span(cx - radius - 1.0F, cx + radius + 1.0F, width_);
-  const auto rows = clip_span(cy - radius - 1.0F, cy + radius + 1.0F, height_);
-  if (!columns || !rows) {
-    return;
-  }
-  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
-    const float dy = (static_cast<float>(j) + 0.5F) - cy;
-    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
-    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
-      const float dx = (static_cast<float>(i) + 0.5F) - cx;
-      const float k = std::clamp(radius - distance(dx, dy) + 0.5F, 0.0F, 1.0F);
-      if (!(k > 0.0F)) {
-        continue;
-      }
-      const Source s = make_source(color, k * color.alpha);
-      if (s.alpha != 0) {
-        row[i] = composite_over(row[i], s.pixel, s.alpha);
-      }
-    }
-  }
+  shade_box(clip_span(cx - radius - 1.0F, cx + radius + 1.0F, width_),
+            clip_span(cy - radius - 1.0F, cy + radius + 1.0F, height_), color,
+            [=](float px, float py) { return radius - distance(px - cx, py - cy) + 0.5F; });
 }
 
 void Canvas::fill_radial(const Rgba& color, float cx, float cy, float radius) {
@@ -144,69 +153,32 @@ void Canvas::fill_radial(const Rgba& color, float cx, float cy, float radius) {
         continue;
       }
       const float fall = 1.0F - q;
-      const Source s = make_source(color, std::min(fall * fall * color.alpha, 1.0F));
-      if (s.alpha != 0) {
-        row[i] = composite_over(row[i], s.pixel, s.alpha);
-      }
+      blend(row[i], color, std::min(fall * fall * color.alpha, 1.0F));
     }
   }
 }
 
 void Canvas::stroke_line(const Rgba& color, float x0, float y0, float x1, float y1, float width) {
   const float half = width / 2.0F;
-  const auto columns =
-      clip_span(std::min(x0, x1) - half - 1.0F, std::max(x0, x1) + half + 1.0F, width_);
-  const auto rows =
-      clip_span(std::min(y0, y1) - half - 1.0F, std::max(y0, y1) + half + 1.0F, height_);
-  if (!columns || !rows) {
-    return;
-  }
   const float ddx = x1 - x0;
   const float ddy = y1 - y0;
   const float length2 = std::max(ddx * ddx + ddy * ddy, 1.1920929e-07F);
-  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
-    const float py = static_cast<float>(j) + 0.5F;
-    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
-    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
-      const float px = static_cast<float>(i) + 0.5F;
-      const float t = std::clamp(((px - x0) * ddx + (py - y0) * ddy) / length2, 0.0F, 1.0F);
-      const float qx = x0 + t * ddx;
-      const float qy = y0 + t * ddy;
-      const float k = std::clamp(half - distance(px - qx, py - qy) + 0.5F, 0.0F, 1.0F);
-      if (!(k > 0.0F)) {
-        continue;
-      }
-      const Source s = make_source(color, k * color.alpha);
-      if (s.alpha != 0) {
-        row[i] = composite_over(row[i], s.pixel, s.alpha);
-      }
-    }
-  }
+  shade_box(clip_span(std::min(x0, x1) - half - 1.0F, std::max(x0, x1) + half + 1.0F, width_),
+            clip_span(std::min(y0, y1) - half - 1.0F, std::max(y0, y1) + half + 1.0F, height_),
+            color, [=](float px, float py) {
+              const float t = std::clamp(((px - x0) * ddx + (py - y0) * ddy) / length2, 0.0F, 1.0F);
+              return half - distance(px - (x0 + t * ddx), py - (y0 + t * ddy)) + 0.5F;
+            });
 }
 
 void Canvas::stroke_circle(const Rgba& color, float cx, float cy, float radius, float width) {
   const float half = width / 2.0F;
   const float outer = radius + half;
-  const auto columns = clip_span(cx - outer - 1.0F, cx + outer + 1.0F, width_);
-  const auto rows = clip_span(cy - outer - 1.0F, cy + outer + 1.0F, height_);
-  if (!columns || !rows) {
-    return;
-  }
-  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
-    const float dy = (static_cast<float>(j) + 0.5F) - cy;
-    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
-    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
-      const float dx = (static_cast<float>(i) + 0.5F) - cx;
-      const float k = std::clamp(half - std::fabs(distance(dx, dy) - radius) + 0.5F, 0.0F, 1.0F);
-      if (!(k > 0.0F)) {
-        continue;
-      }
-      const Source s = make_source(color, k * color.alpha);
-      if (s.alpha != 0) {
-        row[i] = composite_over(row[i], s.pixel, s.alpha);
-      }
-    }
-  }
+  shade_box(clip_span(cx - outer - 1.0F, cx + outer + 1.0F, width_),
+            clip_span(cy - outer - 1.0F, cy + outer + 1.0F, height_), color,
+            [=](float px, float py) {
+              return half - std::fabs(distance(px - cx, py - cy) - radius) + 0.5F;
+            });
 }
 
 void Canvas::draw_bitmap_rotated(const svg::Bitmap& bitmap, float pivot_x, float pivot_y, float x,

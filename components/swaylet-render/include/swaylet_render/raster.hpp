@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -55,6 +56,17 @@ class Canvas {
   void apply_opacity(float opacity);
 
  private:
+  struct Span {
+    std::uint32_t first;
+    std::uint32_t last;  // inclusive
+  };
+  static std::optional<Span> clip_span(float low, float high, std::uint32_t size);
+  // Blends `color` into every pixel of the box whose coverage, computed at the pixel centre, is
+  // above 0.
+  template <typename Coverage>
+  void shade_box(std::optional<Span> columns, std::optional<Span> rows, const Rgba& color,
+                 Coverage coverage);
+
   std::vector<std::uint32_t> pixels_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
