@@ -40,3 +40,27 @@ function(swaylet_library name)
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# swaylet_desktop_tests(<library> [DEPS <targets...>])
+#
+# The tests of <library> that need a desktop (tests/desktop/*.cpp, with their
+# own main) as one executable <library>_desktop_tests, run by CTest inside a
+# private test desktop (scripts/with-test-desktop.sh: Xvfb, compositing
+# manager, D-Bus session, PulseAudio with a null sink, temporary HOME) and
+# labelled "desktop", so the sanitizer run of the unit tests leaves them out.
+function(swaylet_desktop_tests library)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${library}_desktop_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  target_compile_definitions(${target} PRIVATE
+    SWAYLET_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  add_test(NAME ${target}
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/with-test-desktop.sh" -- "$<TARGET_FILE:${target}>")
+  set_tests_properties(${target} PROPERTIES LABELS desktop TIMEOUT 600)
+endfunction()

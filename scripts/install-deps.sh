@@ -18,7 +18,8 @@ debian_packages=(
   # browser tests
   chromium
   # desktop tests: virtual display, compositor, session bus, sound server, screenshots
-  xvfb xcompmgr x11-utils dbus dbus-x11 pulseaudio pulseaudio-utils imagemagick
+  xvfb xcompmgr x11-utils x11-xserver-utils xdotool dbus dbus-x11 pulseaudio pulseaudio-utils
+  imagemagick
   # servers for network tests
   python3
 )

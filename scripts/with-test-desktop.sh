@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs a command inside a private test desktop: a virtual X display (Xvfb) with
+# a compositing manager, a D-Bus session and a PulseAudio server whose default
+# sink is a null sink, with HOME and the XDG folders in a temporary folder that
+# is removed afterwards. Nothing of the real session or home is touched.
+#
+#   scripts/with-test-desktop.sh [--screen WxHxD] [--no-compositor] [--no-sound] -- command args...
+#
+# The command sees DISPLAY, HOME, XDG_*_HOME, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
+# SWAYLET_TEST_SINK (the null sink's name; record its ".monitor" to hear what was played).
+# Exits with the command's exit code.
+set -euo pipefail
+
+screen="1280x800x24"
+compositor=1
+sound=1
+while (($# > 0)); do
+  case "$1" in
+    --screen) screen="$2"; shift 2 ;;
+    --no-compositor) compositor=0; shift ;;
+    --no-sound) sound=0; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+if (($# == 0)); then
+  echo "usage: $0 [--screen WxHxD] [--no-compositor] [--no-sound] -- command args..." >&2
+  exit 2
+fi
+
+root="$(mktemp -d "${TMPDIR:-/tmp}/swaylet-desktop.XXXXXX")"
+pids=()
+cleanup() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid="${pids[i]}"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export HOME="$root/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
+export XDG_RUNTIME_DIR="$root/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+
+# Xvfb picks a free display number itself and writes it to the given descriptor.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 "$screen" +extension RANDR -nolisten tcp \
+  >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+display_number=""
+for _ in $(seq 100); do
+  if read -r -t 0.1 -u "$display_fd" display_number && [[ -n "$display_number" ]]; then break; fi
+  if ! kill -0 "${pids[0]}" 2>/dev/null; then break; fi
+done
+exec {display_fd}<&-
+if [[ -z "$display_number" ]]; then
+  echo "[swaylet] the virtual display did not start:" >&2
+  cat "$root/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$display_number"
+
+if ((compositor)); then
+  xcompmgr -n >"$root/xcompmgr.log" 2>&1 &
+  pids+=($!)
+fi
+
+if ((sound)); then
+  export PULSE_CLIENTCONFIG="$root/client.conf"
+  echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --load="module-null-sink sink_name=swaylet_test" --load="module-native-protocol-unix" \
+    >"$root/pulseaudio.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    if pactl info >/dev/null 2>&1; then break; fi
+    sleep 0.05
+  done
+  if ! pactl set-default-sink swaylet_test 2>/dev/null; then
+    echo "[swaylet] the test sound server did not start:" >&2
+    cat "$root/pulseaudio.log" >&2
+    exit 1
+  fi
+  export SWAYLET_TEST_SINK=swaylet_test
+fi
+
+set +e
+dbus-run-session -- "$@"
+status=$?
+set -e
+exit "$status"
