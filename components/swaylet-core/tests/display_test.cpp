@@ -96,3 +96,65 @@ TEST_F(DisplayResolve, UnknownIdWithoutMatchGoesToPrimaryThenFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+using swaylet_core::display::read_placement;
+using swaylet_core::display::write_placement;
+
+std::expected<Placement, swaylet_core::json::Error> placement_from(std::string_view text) {
+  auto value = swaylet_core::json::parse(text);
+  if (!value)
+    return std::unexpected(value.error());
+  return read_placement(*value);
+}
+
+TEST(PlacementJson, ReadsWhatIsThereAndSkipsUnknownKeys) {
+  const auto p = placement_from(R"({"xFraction": 0.25, "later": [1, 2]})");
+  ASSERT_TRUE(p) << p.error().to_string();
+  EXPECT_EQ(*p, (Placement{std::nullopt, std::nullopt, std::nullopt, 0.25f}));
+
+  const auto full = placement_from(
+      R"({"display": "x11-builtin", "displayName": "eDP-1", "displaySize": [2880, 4294967295],
+          "xFraction": 0.7})");
+  ASSERT_TRUE(full) << full.error().to_string();
+  EXPECT_EQ(*full, (Placement{"x11-builtin", "eDP-1", std::pair{2880u, 4294967295u}, 0.7f}));
+}
+
+TEST(PlacementJson, RefusesMalformedObjects) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"display": null})", "missing field `xFraction`"},
+      {R"({"displaySize": [2880.5, 1800], "xFraction": 0.5})", "invalid type"},
+      {R"({"displaySize": [2880], "xFraction": 0.5})", "invalid length 1"},
+      {R"({"displaySize": [2880, 1800, 1], "xFraction": 0.5})", "invalid length 3"},
+      {R"({"displaySize": [-1, 1800], "xFraction": 0.5})", "invalid value"},
+      {R"({"displaySize": [4294967296, 1800], "xFraction": 0.5})", "invalid value"},
+      {R"({"display": 3, "xFraction": 0.5})", "invalid type"},
+      {R"({"xFraction": 0.5, "xFraction": 0.6})", "duplicate field `xFraction`"},
+      {R"({"xFraction": "half"})", "invalid type"},
+      {R"([0.5])", "struct Placement"},
+  };
+  for (const Case& c : cases) {
+    const auto p = placement_from(c.json);
+    ASSERT_FALSE(p) << c.json;
+    EXPECT_NE(p.error().message.find(c.message), std::string::npos)
+        << c.json << " gave " << p.error().message;
+  }
+}
+
+TEST(PlacementJson, WritesAllFourKeysInOrderAndReadsBack) {
+  const Placement none{std::nullopt, std::nullopt, std::nullopt, 0.6f};
+  EXPECT_EQ(swaylet_core::json::write_compact(write_placement(none)),
+            R"({"display":null,"displayName":null,"displaySize":null,"xFraction":0.6})");
+  const Placement some{"x11-display-1", "HDMI-1", std::pair{1920u, 1080u}, 0.1f};
+  EXPECT_EQ(swaylet_core::json::write_compact(write_placement(some)),
+            R"({"display":"x11-display-1","displayName":"HDMI-1","displaySize":[1920,1080],)"
+            R"("xFraction":0.1})");
+  EXPECT_EQ(read_placement(write_placement(some)), some);
+}
+
+}  // namespace

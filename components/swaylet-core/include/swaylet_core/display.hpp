@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "swaylet_core/json.hpp"
 
 namespace swaylet_core::display {
 
@@ -39,6 +42,13 @@ struct Placement {
 
   friend bool operator==(const Placement&, const Placement&) = default;
 };
+
+// The "placement" object of the state file: "display", "displayName",
+// "displaySize" ([width, height] or null) and the required "xFraction".
+// Unknown keys are skipped; a key given twice is refused.
+std::expected<Placement, json::Error> read_placement(const json::Value& value);
+// All four keys in that order, an absent value as null.
+json::Value write_placement(const Placement& placement);
 
 // Left to right, then top to bottom; displays that compare equal keep their order.
 std::vector<DisplayInfo> in_reading_order(std::vector<DisplayInfo> displays);
