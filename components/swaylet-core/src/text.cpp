@@ -110,6 +110,27 @@ std::size_t count_chars(std::string_view text) {
   return count;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto d = decode(text.substr(i));
+    if (!d) {
+      return false;
+    }
+    i += d->length;
+  }
+  return true;
+}
+
+std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t taken = 0; i < text.size() && taken < count; ++taken) {
+    const auto d = decode(text.substr(i));
+    i += d ? d->length : 1;
+  }
+  return text.substr(0, i);
+}
+
 std::string quoted(std::string_view text) {
   std::string out = "\"";
   std::size_t i = 0;

@@ -36,6 +36,17 @@ TEST(Text, CountsScalarValues) {
   EXPECT_EQ(text::count_chars("\xC3"), 1u);  // a cut sequence counts per byte
 }
 
+TEST(Text, ValidatesUtf8AndCutsWholeCharacters) {
+  EXPECT_TRUE(text::is_valid_utf8("caf\xC3\xA9 \xF0\x9F\x8D\x80"));
+  const char* invalid[] = {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"};
+  for (const char* s : invalid) {
+    EXPECT_FALSE(text::is_valid_utf8(s)) << s;
+  }
+  EXPECT_EQ(text::first_chars("a\xC3\xA9\xF0\x9F\x8D\x80z", 3), "a\xC3\xA9\xF0\x9F\x8D\x80");
+  EXPECT_EQ(text::first_chars("ab", 5), "ab");
+  EXPECT_EQ(text::first_chars("\xC3\xA9", 0), "");
+}
+
 TEST(Text, QuotesLikeErrorTexts) {
   EXPECT_EQ(text::quoted("plain"), "\"plain\"");
   EXPECT_EQ(text::quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");

@@ -16,6 +16,12 @@ bool is_blank(std::string_view text);
 // counts as one.
 std::size_t count_chars(std::string_view text);
 
+bool is_valid_utf8(std::string_view text);
+
+// The first `count` scalar values of `text` (all of it when shorter); never
+// cuts a UTF-8 sequence, and an invalid byte counts as one value.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
 // A value quoted the way error texts show it: in double quotes, with quotes,
 // backslashes and control characters escaped (\", \\, \n, \r, \t, \0,
 // \u{1b}); everything else unchanged.
