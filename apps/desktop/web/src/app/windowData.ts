@@ -1,0 +1,86 @@
+// The data that the main window loads once for all its pages and reloads on
+// every "charms-changed".
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+
+import {
+  charmTimerStatus,
+  listCharmPrompts,
+  listCharms,
+  listPacks,
+  onCharmsChanged,
+  shopRegion,
+} from './commands';
+import type { CharmEntry, RotationStatus } from './types';
+
+export interface WindowData {
+  charms: CharmEntry[] | null;
+  error: string | null;
+  packs: unknown[];
+  region: { country: string };
+  rotation: RotationStatus | null;
+  prompts: unknown[] | null;
+  promptCategories: unknown[];
+}
+
+export const EMPTY_WINDOW_DATA: WindowData = {
+  charms: null,
+  error: null,
+  packs: [],
+  region: { country: '' },
+  rotation: null,
+  prompts: null,
+  promptCategories: [],
+};
+
+export function useWindowData(): { data: WindowData; reload: () => void } {
+  const [data, setData] = useState<WindowData>(EMPTY_WINDOW_DATA);
+  const alive = useRef(true);
+  const update = (change: Partial<WindowData>) => {
+    if (alive.current) setData((previous) => ({ ...previous, ...change }));
+  };
+
+  const reload = useCallback(() => {
+    listCharms().then(
+      (charms) =>
+        update({
+          charms: (Array.isArray(charms) ? charms : []).filter((entry) => entry?.id !== 'emoji'),
+          error: null,
+        }),
+      (error: string) => update({ error }),
+    );
+    listPacks().then(
+      (packs) => update({ packs: Array.isArray(packs) ? packs : [] }),
+      () => update({ packs: [] }),
+    );
+    shopRegion().then(
+      (region) => update({ region: { country: String(region?.country ?? '') } }),
+      () => {},
+    );
+    charmTimerStatus().then(
+      (rotation) => update({ rotation: rotation ?? null }),
+      () => update({ rotation: null }),
+    );
+    listCharmPrompts().then(
+      (reply) => {
+        const r = (reply ?? {}) as { prompts?: unknown; categories?: unknown };
+        update({
+          prompts: Array.isArray(r.prompts) ? r.prompts : [],
+          promptCategories: Array.isArray(r.categories) ? r.categories : [],
+        });
+      },
+      () => update({ prompts: [] }),
+    );
+  }, []);
+
+  useEffect(() => {
+    alive.current = true;
+    reload();
+    const unlisten = onCharmsChanged(reload);
+    return () => {
+      alive.current = false;
+      unlisten();
+    };
+  }, [reload]);
+
+  return { data, reload };
+}

@@ -1,0 +1,133 @@
+// The main window: side bar, page switching, notices and the What's new check.
+import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
+
+import {
+  aboutInfo,
+  markWhatsNewSeen,
+  onNavigate,
+  pauseCharmTimer,
+  whatsNewPending,
+} from '../app/commands';
+import { isOn, useFeatures } from '../app/features';
+import { useWindowData } from '../app/windowData';
+import { currentLanguage, t } from '../i18n/i18n';
+import { SettingsView } from '../settings/SettingsView';
+import { frameReducer, initialFrameState, type NoticeTone } from './frameState';
+import { NoticeBar } from './NoticeBar';
+import { isSettingsPage, type Page } from './pages';
+import { notesFor } from './releaseNotes';
+import { Sidebar } from './Sidebar';
+import { WhatsNewDialog } from './WhatsNewDialog';
+
+export function MainWindow(props: { pageParam: string | null }) {
+  const [state, dispatch] = useReducer(frameReducer, props.pageParam, initialFrameState);
+  const features = useFeatures();
+  const { data, reload } = useWindowData();
+  const [version, setVersion] = useState('');
+  const flagOn = useCallback((key: string) => isOn(features, key), [features]);
+
+  const goTo = useCallback((page: Page) => dispatch({ type: 'goTo', page }), []);
+  const notify = useCallback(
+    (tone: NoticeTone, text: string) => dispatch({ type: 'notify', tone, text }),
+    [],
+  );
+
+  useEffect(() => {
+    aboutInfo().then(
+      (info) => setVersion(typeof info?.version === 'string' ? info.version : ''),
+      () => {},
+    );
+    return onNavigate((payload) => dispatch({ type: 'navigate', payload }));
+  }, []);
+
+  useEffect(() => {
+    if (features.known) dispatch({ type: 'flagsKnown', isOn: flagOn });
+  }, [features, state.page]);
+
+  // A reload shows the page the user was on; no history entries pile up.
+  const firstPage = useRef(true);
+  useEffect(() => {
+    if (firstPage.current) {
+      firstPage.current = false;
+      return;
+    }
+    try {
+      const url = new URL(window.location.href);
+      url.searchParams.set('page', state.page);
+      window.history.replaceState(window.history.state, '', url.toString());
+    } catch {
+      // An address that cannot be rewritten only costs the reload position.
+    }
+  }, [state.page]);
+
+  const askedWhatsNew = useRef(false);
+  useEffect(() => {
+    if (!features.known || askedWhatsNew.current) return;
+    askedWhatsNew.current = true;
+    whatsNewPending().then(
+      (pending) => {
+        if (typeof pending !== 'string' || pending === '') return;
+        if (notesFor(pending, currentLanguage(), flagOn).length > 0) {
+          dispatch({ type: 'openWhatsNew', version: pending });
+        } else {
+          markWhatsNewSeen().catch(() => {});
+        }
+      },
+      () => {},
+    );
+  }, [features.known]);
+
+  const toggleTimer = () => {
+    const wasPaused = data.rotation?.paused === true;
+    pauseCharmTimer(!wasPaused).then(
+      () => {
+        notify('info', t(wasPaused ? 'nav.timerResumed' : 'nav.timerPausedNote'));
+        reload();
+      },
+      (failure: string) => notify('error', failure),
+    );
+  };
+
+  const closeWhatsNew = () => {
+    dispatch({ type: 'closeWhatsNew' });
+    markWhatsNewSeen().catch(() => {});
+  };
+
+  return (
+    <div class="app">
+      <Sidebar
+        page={state.page}
+        isOn={flagOn}
+        badges={{}}
+        rotation={data.rotation}
+        version={version}
+        onGoTo={goTo}
+        onOpenSettings={() => goTo(state.lastSettingsPage)}
+        onToggleTimer={toggleTimer}
+      />
+      <main class="content">
+        <PageBody page={state.page} goTo={goTo} />
+        <NoticeBar notice={state.notice} onClose={(id) => dispatch({ type: 'closeNotice', id })} />
+      </main>
+      {state.whatsNew ? (
+        <WhatsNewDialog
+          version={state.whatsNew}
+          notes={notesFor(state.whatsNew, currentLanguage(), flagOn)}
+          onClose={closeWhatsNew}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
+  const { page, goTo } = props;
+  if (isSettingsPage(page)) {
+    // A fresh view per tab, so each tab loads the settings again.
+    return (
+      <SettingsView key={page} page={page} onNavigate={goTo} onOpenGallery={() => goTo('gallery')} />
+    );
+  }
+  // The other pages arrive with their own features.
+  return <section class={`page page--${page}`} data-page={page} />;
+}
