@@ -1,0 +1,296 @@
+#include "server.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace server {
+
+namespace {
+
+constexpr long kConnectTimeoutMs = 30'000;
+constexpr long kMaxRedirects = 5;
+
+#ifndef SWAYLET_BACKEND_ORIGIN
+#define SWAYLET_BACKEND_ORIGIN ""
+#endif
+#ifndef SWAYLET_RELAY_BASE
+#define SWAYLET_RELAY_BASE ""
+#endif
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+struct Transfer {
+  Response response;
+  std::optional<std::size_t> max_body_bytes;
+  bool body_too_long = false;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (transfer->max_body_bytes &&
+      transfer->response.body.size() + bytes > *transfer->max_body_bytes) {
+    transfer->body_too_long = true;
+    return 0;  // stops the transfer with CURLE_WRITE_ERROR
+  }
+  transfer->response.body.append(data, bytes);
+  return bytes;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    // A new response (after a redirect or a 100 Continue): keep only its headers.
+    transfer->response.headers.clear();
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    transfer->response.headers.emplace_back(lowered(trimmed(line.substr(0, colon))),
+                                            std::string(trimmed(line.substr(colon + 1))));
+  }
+  return size * count;
+}
+
+// An origin prefix counts only when it ends at a path boundary, so
+// "https://api.example" does not claim "https://api.example.evil".
+bool starts_with_origin(std::string_view url, std::string_view origin) {
+  if (origin.empty() || !url.starts_with(origin)) {
+    return false;
+  }
+  if (url.size() == origin.size()) {
+    return true;
+  }
+  const char next = url[origin.size()];
+  return next == '/' || next == '?' || next == '#';
+}
+
+bool moves_on(const RequestError& error) {
+  if (error.kind == RequestError::Kind::transport) {
+    return true;
+  }
+  const long s = error.response.status;
+  return s == 404 || s == 405 || s == 502 || s == 503 || s == 504 || (s >= 520 && s <= 530);
+}
+
+}  // namespace
+
+const Endpoints& configured_endpoints() {
+  static const Endpoints endpoints{SWAYLET_BACKEND_ORIGIN, SWAYLET_RELAY_BASE};
+  return endpoints;
+}
+
+std::optional<std::string> Response::header(std::string_view name) const {
+  const std::string wanted = lowered(name);
+  for (const auto& [key, value] : headers) {
+    if (key == wanted) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> candidate_urls(const Endpoints& endpoints, std::string_view url) {
+  if (starts_with_origin(url, endpoints.backend_origin) && !endpoints.relay_base.empty()) {
+    return {endpoints.relay_base + std::string(url.substr(endpoints.backend_origin.size())),
+            std::string(url)};
+  }
+  return {std::string(url)};
+}
+
+HttpAgent::HttpAgent(void* handle, const Endpoints& endpoints)
+    : handle_(handle),
+      allow_plain_http_(endpoints.allow_plain_http),
+      request_timeout_(endpoints.request_timeout) {}
+
+HttpAgent::HttpAgent(HttpAgent&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      allow_plain_http_(other.allow_plain_http_),
+      request_timeout_(other.request_timeout_) {}
+
+HttpAgent& HttpAgent::operator=(HttpAgent&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) {
+      curl_easy_cleanup(static_cast<CURL*>(handle_));
+    }
+    handle_ = std::exchange(other.handle_, nullptr);
+    allow_plain_http_ = other.allow_plain_http_;
+    request_timeout_ = other.request_timeout_;
+  }
+  return *this;
+}
+
+HttpAgent::~HttpAgent() {
+  if (handle_ != nullptr) {
+    curl_easy_cleanup(static_cast<CURL*>(handle_));
+  }
+}
+
+std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints) {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || info->ssl_version == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
+    return std::unexpected("TLS unavailable: no TLS support in libcurl");
+  }
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) {
+    return std::unexpected("TLS unavailable: could not create an HTTP client");
+  }
+  return HttpAgent(handle, endpoints);
+}
+
+Outcome HttpAgent::send(const std::string& url, const Request& request) {
+  CURL* curl = static_cast<CURL*>(handle_);
+  curl_easy_reset(curl);  // keeps the connection cache
+  Transfer transfer;
+  transfer.max_body_bytes = request.max_body_bytes;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  const char* protocols = allow_plain_http_ ? "http,https" : "https";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request_timeout_.count()));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 100L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "swaylet/" SWAYLET_VERSION);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    headers = curl_slist_append(headers, fmt::format("{}: {}", name, value).c_str());
+  }
+  // Without this libcurl would add "Expect: 100-continue" to larger bodies.
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (request.method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+  } else if (request.method != "GET") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+
+  if (code != CURLE_OK) {
+    RequestError error;
+    error.kind = RequestError::Kind::transport;
+    if (transfer.body_too_long) {
+      error.description =
+          fmt::format("response body longer than {} bytes", *request.max_body_bytes);
+    } else {
+      error.description = error_buffer[0] != '\0' ? std::string(error_buffer)
+                                                  : std::string(curl_easy_strerror(code));
+    }
+    return std::unexpected(std::move(error));
+  }
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  if (transfer.response.status >= 400) {
+    RequestError error;
+    error.kind = RequestError::Kind::status;
+    error.description = fmt::format("status code {}", transfer.response.status);
+    error.response = std::move(transfer.response);
+    return std::unexpected(std::move(error));
+  }
+  return std::move(transfer.response);
+}
+
+Outcome send_over_candidates(const Endpoints& endpoints, HttpAgent& agent, std::string_view url,
+                             const Request& request) {
+  const std::vector<std::string> candidates = candidate_urls(endpoints, url);
+  Outcome outcome = std::unexpected(RequestError{});
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    outcome = agent.send(candidates[i], request);
+    if (outcome) {
+      return outcome;
+    }
+    fmt::print(stderr, "[swaylet] {}: {}\n", candidates[i], outcome.error().description);
+    if (!moves_on(outcome.error())) {
+      break;
+    }
+  }
+  return outcome;
+}
+
+Outcome get(const Endpoints& endpoints, std::string_view url, HttpAgent& agent) {
+  return send_over_candidates(endpoints, agent, url, Request{});
+}
+
+Outcome post_json(const Endpoints& endpoints, HttpAgent& agent, std::string_view url,
+                  const swaylet_core::json::Value& value) {
+  Request request;
+  request.method = "POST";
+  request.headers = {{"Content-Type", "application/json"}};
+  request.body = swaylet_core::json::write_compact(value);
+  return send_over_candidates(endpoints, agent, url, request);
+}
+
+std::expected<swaylet_core::json::Value, std::string> call_function(
+    const Endpoints& endpoints, std::string_view name, const swaylet_core::json::Value& value) {
+  auto agent = http_agent(endpoints);
+  if (!agent) {
+    return std::unexpected(agent.error());
+  }
+  const std::string url = fmt::format("{}/{}", endpoints.functions_base(), name);
+  const Outcome outcome = post_json(endpoints, *agent, url, value);
+  if (outcome) {
+    auto parsed = swaylet_core::json::parse(outcome->body);
+    if (!parsed) {
+      return std::unexpected("The server sent an unreadable answer.");
+    }
+    return std::move(*parsed);
+  }
+  if (outcome.error().kind == RequestError::Kind::transport) {
+    return std::unexpected(network_error_text(outcome.error()));
+  }
+  const auto parsed = swaylet_core::json::parse(outcome.error().response.body);
+  if (parsed) {
+    if (const auto* message = parsed->find("error"); message != nullptr && message->is_string()) {
+      return std::unexpected(message->as_string());
+    }
+  }
+  return std::unexpected("The server answered with an error.");
+}
+
+std::string network_error_text(const RequestError& error) {
+  if (error.kind == RequestError::Kind::transport) {
+    return "Swaylet couldn't connect. Check your internet, or try another Wi-Fi.";
+  }
+  if (error.response.status < 500) {
+    return fmt::format("Swaylet's server couldn't answer that ({}). Try again later.",
+                       error.response.status);
+  }
+  return "Swaylet's server is busy. Try again in a minute.";
+}
+
+}  // namespace server
