@@ -10,7 +10,7 @@ debian_packages=(
   build-essential cmake ninja-build pkg-config clang-format git
   libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   # plain-logic libraries
-  rapidjson-dev libsodium-dev libpng-dev libwebp-dev librsvg2-dev libcairo2-dev
+  rapidjson-dev libsodium-dev libpng-dev libwebp-dev librsvg2-dev libcairo2-dev libxml2-dev
   # desktop
   libgtk-3-dev libx11-dev libxrandr-dev libxext-dev libwebkit2gtk-4.1-dev
   libayatana-appindicator3-dev libkeybinder-3.0-dev libnotify-dev

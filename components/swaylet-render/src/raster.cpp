@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "swaylet_core/numeric.hpp"
+#include "swaylet_render/pixel.hpp"
 
 namespace swaylet_render::raster {
 namespace {
@@ -243,19 +244,7 @@ void Canvas::draw_bitmap_rotated(const svg::Bitmap& bitmap, float pivot_x, float
       if ((t00 | t10 | t01 | t11) == 0) {
         continue;
       }
-      const float fu = u - fu_floor;
-      const float fv = v - fv_floor;
-      std::uint32_t sample = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const auto b00 = static_cast<float>((t00 >> shift) & 0xFF);
-        const auto b10 = static_cast<float>((t10 >> shift) & 0xFF);
-        const auto b01 = static_cast<float>((t01 >> shift) & 0xFF);
-        const auto b11 = static_cast<float>((t11 >> shift) & 0xFF);
-        const float top = b00 + (b10 - b00) * fu;
-        const float bottom = b01 + (b11 - b01) * fu;
-        const float value = std::clamp(std::round(top + (bottom - top) * fv), 0.0F, 255.0F);
-        sample |= saturating_cast<std::uint32_t>(value) << shift;
-      }
+      const std::uint32_t sample = pixel::bilinear(t00, t10, t01, t11, u - fu_floor, v - fv_floor);
       const std::uint32_t alpha = sample >> 24;
       if (alpha == 0) {
         continue;

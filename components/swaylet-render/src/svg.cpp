@@ -1,0 +1,440 @@
+#include "swaylet_render/svg.hpp"
+
+#include <cairo.h>
+#include <fmt/format.h>
+#include <glib.h>
+#include <librsvg/rsvg.h>
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "swaylet_core/numeric.hpp"
+
+namespace swaylet_render::svg {
+namespace {
+
+using swaylet_core::saturating_cast;
+
+// The SVG is outside input. librsvg would draw text with the system's fonts, decode raster pictures
+// embedded in the document, follow XInclude, read the process locale for `systemLanguage` and
+// expand external entities; so the document is parsed and filtered here first, then handed to
+// librsvg as a self-contained document without a base file.
+
+constexpr int kMaxNestedSvg = 4;
+// Far above any charm picture; keeps the parser's input length within an int.
+constexpr std::size_t kMaxDocumentBytes = std::size_t{32} << 20;
+
+constexpr const char* kXlinkNs = "http://www.w3.org/1999/xlink";
+
+bool equals(const xmlChar* text, const char* literal) {
+  return text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), literal) == 0;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && space(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// `systemLanguage` holds true when one of its comma-separated tags is "en" or begins "en-".
+bool language_matches(std::string_view list) {
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string tag = lower(trim(list.substr(0, comma)));
+    if (tag == "en" || tag.starts_with("en-")) {
+      return true;
+    }
+    if (comma == std::string_view::npos) {
+      return false;
+    }
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// Entities: only those declared inside the document are kept. An external one is never declared,
+// so a reference to it is an undeclared entity instead of a file read: libxml2 would otherwise load
+// it while replacing entities, whatever getEntity handler is installed.
+void declare_internal_entity(void* context, const xmlChar* name, int type, const xmlChar* public_id,
+                             const xmlChar* system_id, xmlChar* content) {
+  if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY) {
+    xmlSAX2EntityDecl(context, name, type, public_id, system_id, content);
+  }
+}
+
+struct ParserDeleter {
+  void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
+};
+struct DocDeleter {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct GFreeDeleter {
+  void operator()(void* memory) const { g_free(memory); }
+};
+struct XmlFreeDeleter {
+  void operator()(xmlChar* memory) const { xmlFree(memory); }
+};
+
+std::string parser_message(xmlParserCtxtPtr parser) {
+  const xmlError* error = xmlCtxtGetLastError(parser);
+  if (error == nullptr || error->message == nullptr) {
+    return "not a well-formed document";
+  }
+  std::string message = error->message;
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return fmt::format("{} (line {})", message, error->line);
+}
+
+enum class Embedded { Svg, Other };
+struct DataUrl {
+  Embedded kind;
+  std::string svg;  // the decoded document, with Embedded::Svg
+};
+
+// A data: URL's payload when it holds SVG; anything else (another type, or not a data URL at all,
+// which would be a file or the network) counts as Other.
+DataUrl read_data_url(std::string_view url) {
+  url = trim(url);
+  if (url.size() < 5 || lower(url.substr(0, 5)) != "data:") {
+    return {Embedded::Other, {}};
+  }
+  const std::size_t comma = url.find(',');
+  if (comma == std::string_view::npos) {
+    return {Embedded::Other, {}};
+  }
+  const std::string header = lower(url.substr(5, comma - 5));
+  const std::string_view payload = url.substr(comma + 1);
+  const std::string_view media = trim(std::string_view(header).substr(0, header.find(';')));
+  if (media != "image/svg+xml") {
+    return {Embedded::Other, {}};
+  }
+  if (header.find(";base64") != std::string::npos) {
+    const std::string encoded(payload);
+    gsize length = 0;
+    const std::unique_ptr<guchar, GFreeDeleter> decoded(g_base64_decode(encoded.c_str(), &length));
+    return {Embedded::Svg, std::string(reinterpret_cast<const char*>(decoded.get()), length)};
+  }
+  std::string decoded;
+  decoded.reserve(payload.size());
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    if (payload[i] == '%' && i + 2 < payload.size() &&
+        std::isxdigit(static_cast<unsigned char>(payload[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(payload[i + 2]))) {
+      decoded.push_back(
+          static_cast<char>(std::stoi(std::string(payload.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      decoded.push_back(payload[i]);
+    }
+  }
+  return {Embedded::Svg, std::move(decoded)};
+}
+
+std::expected<std::string, SvgError> filter_document(std::string_view text, int depth);
+
+// Keeps an image or feImage element only when every reference it holds is a nested SVG picture
+// (filtered and re-encoded) or, for feImage, a fragment of this document.
+bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth) {
+  for (xmlAttrPtr attribute = element->properties; attribute != nullptr;
+       attribute = attribute->next) {
+    const bool href = equals(attribute->name, "href") &&
+                      (attribute->ns == nullptr || equals(attribute->ns->href, kXlinkNs));
+    if (!href) {
+      continue;
+    }
+    const std::unique_ptr<xmlChar, XmlFreeDeleter> value(
+        xmlNodeListGetString(element->doc, attribute->children, 1));
+    const std::string_view url =
+        value ? std::string_view(reinterpret_cast<const char*>(value.get())) : std::string_view();
+    if (fragment_allowed && trim(url).starts_with('#')) {
+      continue;
+    }
+    DataUrl data = read_data_url(url);
+    if (data.kind != Embedded::Svg || depth >= kMaxNestedSvg) {
+      return false;
+    }
+    auto nested = filter_document(data.svg, depth + 1);
+    if (!nested) {
+      return false;
+    }
+    const std::unique_ptr<gchar, GFreeDeleter> encoded(
+        g_base64_encode(reinterpret_cast<const guchar*>(nested->data()), nested->size()));
+    const std::string replacement = std::string("data:image/svg+xml;base64,") + encoded.get();
+    // Replaces the value of this same attribute node, so the walk over the list goes on safely.
+    xmlSetNsProp(element, attribute->ns, attribute->name,
+                 reinterpret_cast<const xmlChar*>(replacement.c_str()));
+  }
+  return true;
+}
+
+bool keep_element(xmlNodePtr element, int depth) {
+  if (element->ns != nullptr) {
+    const auto* ns = reinterpret_cast<const char*>(element->ns->href);
+    if (std::strncmp(ns, "http://www.w3.org/2001/XInclude", 31) == 0 ||
+        std::strncmp(ns, "http://www.w3.org/2003/XInclude", 31) == 0) {
+      return false;
+    }
+  }
+  if (equals(element->name, "text")) {
+    return false;
+  }
+  if (xmlAttrPtr language = xmlHasNsProp(element, BAD_CAST "systemLanguage", nullptr)) {
+    const std::unique_ptr<xmlChar, XmlFreeDeleter> value(
+        xmlNodeListGetString(element->doc, language->children, 1));
+    if (!value || !language_matches(reinterpret_cast<const char*>(value.get()))) {
+      return false;
+    }
+    xmlRemoveProp(language);  // settled here, so librsvg's locale plays no part
+  }
+  if (equals(element->name, "image")) {
+    return keep_picture(element, false, depth);
+  }
+  if (equals(element->name, "feImage")) {
+    return keep_picture(element, true, depth);
+  }
+  return true;
+}
+
+void filter_children(xmlNodePtr parent, int depth) {
+  xmlNodePtr child = parent->children;
+  while (child != nullptr) {
+    xmlNodePtr next = child->next;
+    bool keep = true;
+    switch (child->type) {
+      case XML_ELEMENT_NODE:
+        keep = keep_element(child, depth);
+        if (keep) {
+          filter_children(child, depth);
+        }
+        break;
+      case XML_PI_NODE:  // xml-stylesheet would fetch a style sheet
+      case XML_ENTITY_REF_NODE:
+      case XML_XINCLUDE_START:
+      case XML_XINCLUDE_END:
+        keep = false;
+        break;
+      default:
+        break;
+    }
+    if (!keep) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    }
+    child = next;
+  }
+}
+
+std::expected<std::string, SvgError> filter_document(std::string_view text, int depth) {
+  if (text.size() > kMaxDocumentBytes) {
+    return std::unexpected(SvgError::invalid("document too large"));
+  }
+  const std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
+  if (!parser || parser->sax == nullptr) {
+    return std::unexpected(SvgError::invalid("cannot create XML parser"));
+  }
+  parser->sax->entityDecl = declare_internal_entity;
+  const std::unique_ptr<xmlDoc, DocDeleter> doc(xmlCtxtReadMemory(
+      parser.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+      XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc || parser->wellFormed == 0) {
+    return std::unexpected(SvgError::invalid(parser_message(parser.get())));
+  }
+  if (xmlDocGetRootElement(doc.get()) == nullptr) {
+    return std::unexpected(SvgError::invalid("no root element"));
+  }
+  // Entities are already expanded: the declarations go, so librsvg has nothing left to expand.
+  if (xmlDtdPtr dtd = xmlGetIntSubset(doc.get())) {
+    xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(dtd));
+    xmlFreeDtd(dtd);
+  }
+  filter_children(reinterpret_cast<xmlNodePtr>(doc.get()), depth);
+  xmlNodePtr root = xmlDocGetRootElement(doc.get());
+  if (root == nullptr) {
+    return std::unexpected(SvgError::invalid("no root element"));
+  }
+  xmlChar* memory = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc.get(), &memory, &size, "UTF-8");
+  const std::unique_ptr<xmlChar, XmlFreeDeleter> owned(memory);
+  if (memory == nullptr || size < 0) {
+    return std::unexpected(SvgError::invalid("cannot write the filtered document"));
+  }
+  return std::string(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
+}
+
+struct ObjectDeleter {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct ErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoDeleter {
+  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+};
+
+// The document's size in pixels at 96 dpi; a size given only as a viewBox takes the viewBox's, and
+// a document that states neither is 100 x 100.
+std::pair<double, double> document_size(RsvgHandle* handle) {
+  double width = 0.0;
+  double height = 0.0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) != FALSE) {
+    return {width, height};
+  }
+  gboolean has_width = FALSE;
+  gboolean has_height = FALSE;
+  gboolean has_viewbox = FALSE;
+  RsvgLength width_length{};
+  RsvgLength height_length{};
+  RsvgRectangle viewbox{};
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &width_length, &has_height,
+                                       &height_length, &has_viewbox, &viewbox);
+  if (has_viewbox != FALSE) {
+    return {viewbox.width, viewbox.height};
+  }
+  return {100.0, 100.0};
+}
+
+}  // namespace
+
+std::string SvgError::text() const {
+  if (kind == Kind::Invalid) {
+    return fmt::format("invalid SVG: {}", message);
+  }
+  return "invalid SVG or target size";
+}
+
+std::expected<Bitmap, SvgError> rasterize_svg(std::string_view text, std::uint32_t longest_side) {
+  if (longest_side < 1 || longest_side > kMaxSvgSide) {
+    return std::unexpected(SvgError::bad_size());
+  }
+  auto filtered = filter_document(text, 0);
+  if (!filtered) {
+    return std::unexpected(filtered.error());
+  }
+  GError* raw_error = nullptr;
+  const std::unique_ptr<RsvgHandle, ObjectDeleter> handle(rsvg_handle_new_from_data(
+      reinterpret_cast<const guint8*>(filtered->data()), filtered->size(), &raw_error));
+  const std::unique_ptr<GError, ErrorDeleter> load_error(raw_error);
+  if (!handle) {
+    return std::unexpected(
+        SvgError::invalid(load_error ? load_error->message : "cannot read the document"));
+  }
+  rsvg_handle_set_dpi(handle.get(), 96.0);
+
+  const auto [document_width, document_height] = document_size(handle.get());
+  const auto width = static_cast<float>(document_width);
+  const auto height = static_cast<float>(document_height);
+  if (!(width > 0.0F) || !(height > 0.0F)) {
+    return std::unexpected(SvgError::bad_size());
+  }
+  const float scale = static_cast<float>(longest_side) / std::max(width, height);
+  const std::uint32_t pixel_width =
+      std::max(saturating_cast<std::uint32_t>(std::round(width * scale)), 1U);
+  const std::uint32_t pixel_height =
+      std::max(saturating_cast<std::uint32_t>(std::round(height * scale)), 1U);
+  if (pixel_width > 536'870'911U || pixel_height > 536'870'911U) {
+    return std::unexpected(SvgError::bad_size());
+  }
+
+  const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(pixel_width), static_cast<int>(pixel_height)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return std::unexpected(SvgError::bad_size());
+  }
+  {
+    const std::unique_ptr<cairo_t, CairoDeleter> cairo(cairo_create(surface.get()));
+    cairo_scale(cairo.get(), scale, scale);
+    const RsvgRectangle viewport{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)};
+    raw_error = nullptr;
+    const gboolean drawn =
+        rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &raw_error);
+    const std::unique_ptr<GError, ErrorDeleter> render_error(raw_error);
+    if (drawn == FALSE) {
+      return std::unexpected(
+          SvgError::invalid(render_error ? render_error->message : "cannot draw the document"));
+    }
+  }
+  cairo_surface_flush(surface.get());
+  // Cairo's ARGB32 is already this library's pixel format: native-endian 32-bit words,
+  // premultiplied, alpha in the top byte.
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+  Bitmap bitmap{std::vector<std::uint32_t>(static_cast<std::size_t>(pixel_width) * pixel_height),
+                pixel_width, pixel_height};
+  for (std::uint32_t y = 0; y < pixel_height; ++y) {
+    std::memcpy(bitmap.pixels.data() + static_cast<std::size_t>(y) * pixel_width, data + y * stride,
+                std::size_t{pixel_width} * 4);
+  }
+  return bitmap;
+}
+
+std::pair<float, float> Bitmap::attach_point() const {
+  const std::uint32_t w = width;
+  const std::uint32_t h = height;
+  const float middle = static_cast<float>(w) / 2.0F;
+  if (w == 0) {
+    return {0.0F, 0.0F};
+  }
+  if (h == 0 || pixels.size() < static_cast<std::size_t>(w) * h) {
+    return {middle, 0.0F};
+  }
+  const std::uint32_t band_start = w / 5;
+  const std::uint32_t band_end = w - w / 5;
+  const std::uint32_t searched_rows =
+      std::max(static_cast<std::uint32_t>(std::uint64_t{h} * 2 / 5), 1U);
+  const auto solid = [](std::uint32_t pixel) { return (pixel >> 24) >= 0x60; };
+  for (std::uint32_t y = 0; y < searched_rows; ++y) {
+    const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * w;
+    bool found = false;
+    float best_middle = 0.0F;
+    float best_distance = 0.0F;
+    std::uint32_t x = band_start;
+    while (x < band_end) {
+      if (!solid(row[x])) {
+        ++x;
+        continue;
+      }
+      const std::uint32_t run_start = x;
+      while (x < band_end && solid(row[x])) {
+        ++x;
+      }
+      const float run_middle = static_cast<float>(run_start + x) / 2.0F;
+      const float distance = std::fabs(run_middle - middle);
+      if (!found || distance < best_distance) {  // a tie keeps the run further left
+        best_middle = run_middle;
+        best_distance = distance;
+        found = true;
+      }
+    }
+    if (found) {
+      return {best_middle, static_cast<float>(y) + std::max(0.015F * static_cast<float>(h), 1.0F)};
+    }
+  }
+  return {middle, 0.0F};
+}
+
+}  // namespace swaylet_render::svg

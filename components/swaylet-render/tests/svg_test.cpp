@@ -1,0 +1,232 @@
+#include "swaylet_render/svg.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using swaylet_render::svg::Bitmap;
+using swaylet_render::svg::rasterize_svg;
+using swaylet_render::svg::SvgError;
+
+const std::string kDataDir = SWAYLET_TEST_DATA_DIR "/svg";
+
+// The fixture's text, with DATA_DIR standing for the fixture folder (for the file references that
+// must not be followed).
+std::string fixture(const std::string& name) {
+  std::ifstream in(kDataDir + "/" + name);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  EXPECT_FALSE(text.empty()) << name;
+  for (std::size_t at = text.find("DATA_DIR"); at != std::string::npos;
+       at = text.find("DATA_DIR")) {
+    text.replace(at, 8, kDataDir);
+  }
+  return text;
+}
+
+enum class Colour { Transparent, Red, Green, Blue, Other };
+
+Colour coarse(std::uint32_t pixel) {
+  const std::uint32_t a = pixel >> 24;
+  const std::uint32_t r = (pixel >> 16) & 0xFF;
+  const std::uint32_t g = (pixel >> 8) & 0xFF;
+  const std::uint32_t b = pixel & 0xFF;
+  if (a < 16) {
+    return Colour::Transparent;
+  }
+  if (a > 240 && r > 240 && g < 16 && b < 16) {
+    return Colour::Red;
+  }
+  if (a > 240 && g > 240 && r < 16 && b < 16) {
+    return Colour::Green;
+  }
+  if (a > 240 && b > 240 && r < 16 && g < 16) {
+    return Colour::Blue;
+  }
+  return Colour::Other;
+}
+
+Colour at(const Bitmap& bitmap, std::uint32_t x, std::uint32_t y) {
+  return coarse(bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x]);
+}
+
+bool everywhere(const Bitmap& bitmap, Colour colour) {
+  for (std::uint32_t pixel : bitmap.pixels) {
+    if (coarse(pixel) != colour) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(RasterizeSvg, SizeFollowsTheLongestSide) {
+  struct Case {
+    const char* file;
+    std::uint32_t longest;
+    std::uint32_t width;
+    std::uint32_t height;
+    Colour colour;
+  };
+  const Case cases[] = {
+      {"size-200x100.svg", 64, 64, 32, Colour::Red},
+      {"size-200x100.svg", 2048, 2048, 1024, Colour::Red},
+      // The short side never drops to 0: the picture covers half of that one pixel.
+      {"size-200x100.svg", 1, 1, 1, Colour::Other},
+      {"viewbox-only.svg", 20, 10, 20, Colour::Blue},
+      {"no-size.svg", 10, 10, 10, Colour::Blue},  // neither size nor viewBox: 100 x 100
+  };
+  for (const Case& c : cases) {
+    const auto bitmap = rasterize_svg(fixture(c.file), c.longest);
+    ASSERT_TRUE(bitmap.has_value()) << c.file << ": " << bitmap.error().text();
+    EXPECT_EQ(bitmap->width, c.width) << c.file;
+    EXPECT_EQ(bitmap->height, c.height) << c.file;
+    EXPECT_TRUE(bitmap->is_consistent());
+    EXPECT_TRUE(everywhere(*bitmap, c.colour)) << c.file;
+  }
+}
+
+TEST(RasterizeSvg, BadTargetsFailBeforeParsing) {
+  for (std::uint32_t n : {0U, 2049U}) {
+    const auto bitmap = rasterize_svg("not even xml", n);
+    ASSERT_FALSE(bitmap.has_value());
+    EXPECT_EQ(bitmap.error(), SvgError::bad_size());
+    EXPECT_EQ(bitmap.error().text(), "invalid SVG or target size");
+  }
+}
+
+TEST(RasterizeSvg, TextThatIsNotSvgGivesTheParsersMessage) {
+  for (const char* text : {"not even xml", "", "<svg xmlns=\"http://www.w3.org/2000/svg\""}) {
+    const auto bitmap = rasterize_svg(text, 64);
+    ASSERT_FALSE(bitmap.has_value()) << text;
+    EXPECT_EQ(bitmap.error().kind, SvgError::Kind::Invalid);
+    EXPECT_THAT(bitmap.error().text(), ::testing::StartsWith("invalid SVG: "));
+    EXPECT_GT(bitmap.error().text().size(), std::string("invalid SVG: ").size());
+  }
+  const auto degenerate =
+      rasterize_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"/>)", 64);
+  ASSERT_FALSE(degenerate.has_value());
+  EXPECT_EQ(degenerate.error(), SvgError::bad_size());
+}
+
+TEST(RasterizeSvg, DrawsNoTextAndNoRasterPictures) {
+  for (const char* file : {"text.svg", "png-image.svg", "file-image.svg", "fe-image.svg",
+                           "nested-svg-with-png.svg", "xinclude.svg"}) {
+    const auto bitmap = rasterize_svg(fixture(file), 50);
+    ASSERT_TRUE(bitmap.has_value()) << file << ": " << bitmap.error().text();
+    EXPECT_EQ(bitmap->width, 50U) << file;
+    for (std::uint32_t pixel : bitmap->pixels) {
+      ASSERT_NE(coarse(pixel), Colour::Red) << file;
+    }
+    if (std::string(file) == "text.svg") {
+      EXPECT_TRUE(everywhere(*bitmap, Colour::Transparent));
+    }
+  }
+}
+
+TEST(RasterizeSvg, DrawsNestedSvgPictures) {
+  for (const char* file : {"nested-svg.svg", "nested-svg-percent.svg"}) {
+    const auto bitmap = rasterize_svg(fixture(file), 40);
+    ASSERT_TRUE(bitmap.has_value()) << file << ": " << bitmap.error().text();
+    EXPECT_TRUE(everywhere(*bitmap, Colour::Green)) << file;
+  }
+}
+
+TEST(RasterizeSvg, SystemLanguageIsEnglishWhateverTheLocale) {
+  const auto bitmap = rasterize_svg(fixture("language.svg"), 100);
+  ASSERT_TRUE(bitmap.has_value()) << bitmap.error().text();
+  EXPECT_EQ(at(*bitmap, 50, 25), Colour::Red);          // "EN-gb" wins the switch
+  EXPECT_EQ(at(*bitmap, 50, 75), Colour::Transparent);  // "de" alone is not drawn
+}
+
+TEST(RasterizeSvg, InternalEntitiesExpandAndOutsideOnesAreNeverRead) {
+  const auto internal = rasterize_svg(fixture("internal-entity.svg"), 20);
+  ASSERT_TRUE(internal.has_value()) << internal.error().text();
+  EXPECT_TRUE(everywhere(*internal, Colour::Red));
+
+  for (const char* file :
+       {"external-entity.svg", "external-parameter-entity.svg", "external-dtd.svg"}) {
+    const auto bitmap = rasterize_svg(fixture(file), 20);
+    if (bitmap.has_value()) {
+      EXPECT_TRUE(everywhere(*bitmap, Colour::Transparent)) << file;
+    } else {
+      EXPECT_EQ(bitmap.error().kind, SvgError::Kind::Invalid) << file;
+    }
+  }
+}
+
+TEST(RasterizeSvg, EntityExpansionBombIsRefused) {
+  const auto bitmap = rasterize_svg(fixture("entity-bomb.svg"), 20);
+  ASSERT_FALSE(bitmap.has_value());
+  EXPECT_EQ(bitmap.error().kind, SvgError::Kind::Invalid);
+}
+
+TEST(RasterizeSvg, StyleSheetInstructionsAreIgnored) {
+  const auto bitmap = rasterize_svg(fixture("stylesheet-pi.svg"), 20);
+  ASSERT_TRUE(bitmap.has_value()) << bitmap.error().text();
+  EXPECT_TRUE(everywhere(*bitmap, Colour::Blue));
+}
+
+Bitmap blank(std::uint32_t w, std::uint32_t h) {
+  return Bitmap{std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h), w, h};
+}
+
+void solid_block(Bitmap& bitmap, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                 std::uint32_t y1, std::uint32_t pixel = 0x60000000) {
+  for (std::uint32_t y = y0; y < y1; ++y) {
+    for (std::uint32_t x = x0; x < x1; ++x) {
+      bitmap.pixels[y * bitmap.width + x] = pixel;
+    }
+  }
+}
+
+TEST(AttachPoint, Cases) {
+  using Point = std::pair<float, float>;
+  Bitmap centred = blank(100, 100);
+  solid_block(centred, 30, 70, 10, 91);
+  Bitmap outside_band = blank(100, 100);
+  solid_block(outside_band, 0, 20, 0, 100, 0xFFFFFFFF);
+  Bitmap faint = blank(100, 100);
+  solid_block(faint, 30, 70, 10, 91, 0x5FFFFFFF);  // alpha 95: not solid
+  Bitmap tie = blank(100, 100);
+  solid_block(tie, 30, 40, 20, 30);  // middle 35, 15 from the centre
+  solid_block(tie, 60, 70, 20, 30);  // middle 65, also 15 away
+  Bitmap nearer = blank(100, 100);
+  solid_block(nearer, 22, 30, 5, 6);  // middle 26
+  solid_block(nearer, 45, 60, 5, 6);  // middle 52.5: nearest the centre
+  Bitmap too_low = blank(100, 100);
+  solid_block(too_low, 30, 70, 40, 100);  // starts below the top two fifths
+  Bitmap one_row = blank(10, 1);
+  solid_block(one_row, 3, 5, 0, 1);
+
+  const struct {
+    const char* name;
+    const Bitmap& bitmap;
+    Point expected;
+  } cases[] = {
+      {"transparent", blank(100, 100), {50.0F, 0.0F}},
+      {"centred block", centred, {50.0F, 11.5F}},
+      {"outside the band", outside_band, {50.0F, 0.0F}},
+      {"alpha below 96", faint, {50.0F, 0.0F}},
+      {"tie keeps the left run", tie, {35.0F, 21.5F}},
+      {"nearest run wins", nearer, {52.5F, 6.5F}},
+      {"below the searched rows", too_low, {50.0F, 0.0F}},
+      {"one row, at least one pixel down", one_row, {4.0F, 1.0F}},
+      {"no width", Bitmap{{}, 0, 5}, {0.0F, 0.0F}},
+      {"no height", Bitmap{{}, 8, 0}, {4.0F, 0.0F}},
+      {"too few pixels", Bitmap{{0xFFFFFFFF}, 9, 9}, {4.5F, 0.0F}},
+  };
+  for (const auto& c : cases) {
+    const Point point = c.bitmap.attach_point();
+    EXPECT_FLOAT_EQ(point.first, c.expected.first) << c.name;
+    EXPECT_FLOAT_EQ(point.second, c.expected.second) << c.name;
+  }
+}
+
+}  // namespace
