@@ -1,0 +1,117 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swaylet_shell/app_context.hpp"
+#include "swaylet_shell/commands.hpp"
+#include "swaylet_shell/main_loop.hpp"
+#include "swaylet_shell/task_runner.hpp"
+
+namespace swaylet_shell {
+
+// Events the shell sends by itself to a view when its window gains or loses
+// the keyboard focus (payload null).
+inline constexpr std::string_view kWindowFocusEvent = "window-focus";
+inline constexpr std::string_view kWindowBlurEvent = "window-blur";
+
+struct WindowOptions {
+  std::string label;
+  std::string page = "index.html";  // of the embedded web interface
+  std::string title = "Swaylet";
+  int width = 800;  // logical pixels
+  int height = 600;
+  std::optional<int> x;
+  std::optional<int> y;
+  bool centered = false;
+  bool resizable = true;
+  bool decorated = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool visible = true;
+  bool focused = true;
+};
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The application handle: the context, the main loop, the task runner, the
+// web-view windows with their bridge, and the command registry. Created and
+// used on the main thread, except where a member says otherwise.
+class Shell {
+ public:
+  // Needs init_desktop() first. Web data (local storage) lives in the
+  // application's folder under the user's data folder.
+  static std::expected<std::unique_ptr<Shell>, std::string> create(AppContext context);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  const AppContext& context() const;
+  MainLoop& loop();
+  TaskRunner& tasks();
+  // $XDG_DATA_HOME/<identifier>: where the application keeps its files.
+  const std::filesystem::path& app_data_dir() const;
+
+  // Application commands, taken by name before the invoke handler.
+  void register_command(std::string name, InlineCommand command);
+  void register_task(std::string name, TaskCommand command);
+  void set_invoke_handler(InvokeHandler handler);
+  PluginRegistry& plugins();
+
+  // Windows by label, created on demand and destroyed when closed.
+  std::expected<void, std::string> create_window(const WindowOptions& options);
+  bool has_window(std::string_view label) const;
+  std::vector<std::string> window_labels() const;
+  std::expected<void, std::string> show(std::string_view label);
+  std::expected<void, std::string> hide(std::string_view label);
+  std::expected<void, std::string> focus(std::string_view label);
+  std::expected<void, std::string> close(std::string_view label);
+  std::expected<void, std::string> center(std::string_view label);
+  std::expected<bool, std::string> is_visible(std::string_view label) const;
+  std::expected<void, std::string> set_size(std::string_view label, int width, int height);
+  std::expected<void, std::string> set_position(std::string_view label, int x, int y);
+  std::expected<WindowSize, std::string> inner_size(std::string_view label) const;
+  std::expected<int, std::string> scale_factor(std::string_view label) const;
+  std::expected<void, std::string> set_title(std::string_view label, std::string_view title);
+  // Clicks pass through the window to what lies below.
+  std::expected<void, std::string> set_ignore_cursor_events(std::string_view label, bool ignore);
+  // X11 has no way to keep a window out of screen captures: this only keeps
+  // the wish, so the setting reads back.
+  std::expected<void, std::string> set_content_protection(std::string_view label, bool on);
+  std::expected<std::string, std::string> current_url(std::string_view label) const;
+  // The title the page itself declares.
+  std::expected<std::string, std::string> page_title(std::string_view label) const;
+
+  // Events to every view, or to the views of one window. Any thread.
+  void emit(std::string_view event, const Json& payload);
+  void emit_to(std::string_view label, std::string_view event, const Json& payload);
+
+  // The event loop (see MainLoop::run and request_exit).
+  int run();
+  bool request_exit(std::optional<int> code);
+
+  struct Impl;
+
+ private:
+  explicit Shell(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  friend struct ShellTesting;
+};
+
+// For tests: let the next load of one window go to a page outside our scheme,
+// as a page that somehow got there would be.
+std::expected<void, std::string> load_foreign_page_for_test(Shell& shell, std::string_view label,
+                                                            std::string_view html,
+                                                            std::string_view base_url);
+
+}  // namespace swaylet_shell

@@ -1,0 +1,642 @@
+#include "swaylet_shell/shell.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <map>
+
+#include "swaylet_shell/bridge.hpp"
+
+namespace swaylet_shell {
+namespace json = swaylet_core::json;
+
+namespace {
+
+void log_line(const std::string& text) {
+  std::fprintf(stderr, "[swaylet] %s\n", text.c_str());
+}
+
+std::string no_window(std::string_view label) {
+  return "no window with the label \"" + std::string(label) + "\"";
+}
+
+GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
+  GBytes* bytes = g_bytes_new(icon.data(), icon.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                                kWindowIconSize, kWindowIconSize * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+std::expected<double, std::string> number_arg(const Json& args, std::string_view key) {
+  const Json* value = args.find(key);
+  if (!value || !value->is_number()) {
+    return std::unexpected("missing or invalid number `" + std::string(key) + "`");
+  }
+  return value->as_f64();
+}
+
+}  // namespace
+
+struct WebWindow {
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  std::string foreign_load_allowed;  // tests only: one load outside our scheme
+  bool content_protected = false;
+};
+
+struct Shell::Impl {
+  Shell* shell = nullptr;
+  AppContext context;
+  MainLoop loop;
+  TaskRunner tasks;
+  std::filesystem::path data_dir;
+  WebKitWebContext* web_context = nullptr;
+  GdkPixbuf* icon = nullptr;
+  std::map<std::string, InlineCommand, std::less<>> inline_commands;
+  std::map<std::string, TaskCommand, std::less<>> task_commands;
+  InvokeHandler invoke_handler;
+  PluginRegistry plugins;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
+
+  WebWindow* find(std::string_view label) const {
+    auto found = windows.find(label);
+    return found == windows.end() ? nullptr : found->second.get();
+  }
+
+  void serve(WebKitURISchemeRequest* request);
+  void dispatch(WebWindow& window, std::string_view message_json, Responder responder);
+  void evaluate(WebWindow& window, const std::string& script) {
+    webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+};
+
+namespace {
+
+void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  static_cast<Shell::Impl*>(data)->serve(request);
+}
+
+struct BridgeTarget {
+  Shell::Impl* impl;
+  std::string label;
+};
+
+gboolean on_script_message(WebKitUserContentManager* content, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* target = static_cast<BridgeTarget*>(data);
+  WebWindow* window = target->impl->find(target->label);
+  if (!window || window->content != content)
+    return FALSE;
+  gchar* text = jsc_value_to_json(message, 0);
+  std::string message_json = text ? text : "null";
+  g_free(text);
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  webkit_script_message_reply_ref(reply);
+  Shell::Impl* impl = target->impl;
+  // The page's promise is settled on the main thread, whoever answers.
+  Responder responder([impl, js, reply](CommandResult result) {
+    std::string answer = reply_json(result);
+    auto settle = [js, reply, answer] {
+      JSCValue* value = jsc_value_new_from_json(js, answer.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    };
+    if (!impl->loop.post(settle)) {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    }
+  });
+  impl->dispatch(*window, message_json, std::move(responder));
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view target = uri ? uri : "";
+  if (is_app_url(target))
+    return FALSE;
+  if (!window->foreign_load_allowed.empty() && target == window->foreign_load_allowed) {
+    window->foreign_load_allowed.clear();
+    return FALSE;
+  }
+  // The policy covers what pages load, not where they go: keep every view on
+  // our own pages.
+  log_line("refused to leave the application's pages for " + std::string(target));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
+
+struct FocusTarget {
+  Shell* shell;
+  std::string label;
+};
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* target = static_cast<FocusTarget*>(data);
+  target->shell->emit_to(target->label, kWindowFocusEvent, Json());
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* target = static_cast<FocusTarget*>(data);
+  target->shell->emit_to(target->label, kWindowBlurEvent, Json());
+  return FALSE;
+}
+
+struct DestroyTarget {
+  Shell::Impl* impl;
+  std::string label;
+};
+
+void on_window_destroyed(GtkWidget* widget, gpointer data) {
+  auto* target = static_cast<DestroyTarget*>(data);
+  Shell::Impl* impl = target->impl;
+  auto found = impl->windows.find(target->label);
+  if (found == impl->windows.end() || found->second->window != widget)
+    return;
+  g_signal_handlers_disconnect_matched(found->second->content, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                       reinterpret_cast<gpointer>(on_script_message), nullptr);
+  impl->windows.erase(found);
+  // Closing the last window asks to exit without a code; the application
+  // stays in the status bar.
+  if (impl->windows.empty())
+    impl->loop.request_exit(std::nullopt);
+}
+
+template <typename T>
+void delete_data(gpointer data, GClosure*) {
+  delete static_cast<T*>(data);
+}
+
+}  // namespace
+
+void Shell::Impl::serve(WebKitURISchemeRequest* request) {
+  const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+  auto path = asset_path_of(uri ? uri : "");
+  const swaylet_core::EmbeddedFile* file =
+      path ? swaylet_core::find_embedded(context.web_interface.files, *path) : nullptr;
+  GInputStream* stream = nullptr;
+  gint64 length = 0;
+  std::string content_type = "text/plain";
+  int status = 200;
+  if (!file) {
+    status = 404;
+    stream = g_memory_input_stream_new();
+  } else if (file->media_type == "text/html") {
+    std::string page = with_policy_meta(file->text(), context.config.content_security_policy);
+    length = static_cast<gint64>(page.size());
+    GBytes* bytes = g_bytes_new(page.data(), page.size());
+    stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    content_type = "text/html; charset=utf-8";
+  } else {
+    length = static_cast<gint64>(file->bytes.size());
+    stream = g_memory_input_stream_new_from_data(file->bytes.data(), length, nullptr);
+    content_type = std::string(file->media_type);
+  }
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
+  // The header list replaces the response's headers, the type included.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              context.config.content_security_policy.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void Shell::Impl::dispatch(WebWindow& window, std::string_view message_json, Responder responder) {
+  auto message = read_bridge_message(message_json);
+  if (!message) {
+    responder.error(message.error());
+    return;
+  }
+  const gchar* page = webkit_web_view_get_uri(window.view);
+  CallSite site{message->command, window.label, window.label, origin_of_page(page ? page : "")};
+  if (auto refused = context.authority.refusal(site)) {
+    responder.error(*refused);
+    return;
+  }
+  CallContext call{*shell, window.label};
+  if (auto plugin = split_plugin_command(message->command)) {
+    auto handler = plugins.find(plugin->plugin, plugin->command);
+    if (!handler) {
+      responder.error(handler.error());
+      return;
+    }
+    responder.answer((**handler)(message->args, call));
+    return;
+  }
+  if (auto found = inline_commands.find(message->command); found != inline_commands.end()) {
+    responder.answer(found->second(message->args, call));
+    return;
+  }
+  if (auto found = task_commands.find(message->command); found != task_commands.end()) {
+    auto task = [command = found->second, args = std::move(message->args), call,
+                 responder = std::make_shared<Responder>(std::move(responder))]() mutable {
+      responder->answer(command(args, call));
+    };
+    if (!tasks.spawn(std::move(task))) {
+      // The runner is stopping; the responder went with the task and answers
+      // that it ended without an answer.
+    }
+    return;
+  }
+  Invocation invocation{message->command, std::move(message->args), window.label,
+                        std::move(responder)};
+  if (invoke_handler && invoke_handler(invocation, *shell))
+    return;
+  invocation.responder.error("Command " + invocation.command + " not found");
+}
+
+Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  impl_->shell = this;
+}
+
+Shell::~Shell() {
+  while (!impl_->windows.empty()) {
+    GtkWidget* window = impl_->windows.begin()->second->window;
+    gtk_widget_destroy(window);  // erases itself from the map
+  }
+  if (impl_->icon)
+    g_object_unref(impl_->icon);
+  if (impl_->web_context)
+    g_object_unref(impl_->web_context);
+}
+
+std::expected<std::unique_ptr<Shell>, std::string> Shell::create(AppContext context) {
+  auto impl = std::make_unique<Impl>();
+  impl->data_dir = std::filesystem::path(g_get_user_data_dir()) / context.config.identifier;
+  std::filesystem::path cache_dir =
+      std::filesystem::path(g_get_user_cache_dir()) / context.config.identifier;
+  std::error_code error;
+  std::filesystem::create_directories(impl->data_dir, error);
+  if (error) {
+    return std::unexpected("cannot create " + impl->data_dir.string() + ": " + error.message());
+  }
+  impl->context = std::move(context);
+  // Local storage and the other web data live in the application's folder, so
+  // they outlive the process.
+  std::string web_data = (impl->data_dir / "webview").string();
+  std::string web_cache = (cache_dir / "webview").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+  impl->web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(impl->web_context, scheme.c_str(), serve_scheme,
+                                         impl.get(), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl->web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  impl->icon = icon_pixbuf(impl->context.default_window_icon);
+
+  for (std::string_view name :
+       {"app", "autostart", "deep-link", "event", "global-shortcut", "image", "menu",
+        "notification", "opener", "path", "resources", "tray", "updater", "webview", "window"}) {
+    impl->plugins.add_plugin(std::string(name));
+  }
+  std::unique_ptr<Shell> shell(new Shell(std::move(impl)));
+  Shell* self = shell.get();
+  // The quick-add view hides itself and sizes its window to its content.
+  self->plugins().add_command("window", "hide", [self](const Json&, const CallContext& call) {
+    auto hidden = self->hide(call.window_label);
+    return hidden ? CommandResult(Json()) : CommandResult(std::unexpected(hidden.error()));
+  });
+  self->plugins().add_command(
+      "window", "set_size", [self](const Json& args, const CallContext& call) -> CommandResult {
+        auto width = number_arg(args, "width");
+        if (!width)
+          return std::unexpected(width.error());
+        auto height = number_arg(args, "height");
+        if (!height)
+          return std::unexpected(height.error());
+        if (*width < 1 || *height < 1 || *width > 16384 || *height > 16384) {
+          return std::unexpected(std::string("window size out of range"));
+        }
+        auto sized = self->set_size(call.window_label, static_cast<int>(*width + 0.5),
+                                    static_cast<int>(*height + 0.5));
+        if (!sized)
+          return std::unexpected(sized.error());
+        return Json();
+      });
+  return shell;
+}
+
+const AppContext& Shell::context() const {
+  return impl_->context;
+}
+MainLoop& Shell::loop() {
+  return impl_->loop;
+}
+TaskRunner& Shell::tasks() {
+  return impl_->tasks;
+}
+const std::filesystem::path& Shell::app_data_dir() const {
+  return impl_->data_dir;
+}
+PluginRegistry& Shell::plugins() {
+  return impl_->plugins;
+}
+
+void Shell::register_command(std::string name, InlineCommand command) {
+  impl_->inline_commands[std::move(name)] = std::move(command);
+}
+
+void Shell::register_task(std::string name, TaskCommand command) {
+  impl_->task_commands[std::move(name)] = std::move(command);
+}
+
+void Shell::set_invoke_handler(InvokeHandler handler) {
+  impl_->invoke_handler = std::move(handler);
+}
+
+std::expected<void, std::string> Shell::create_window(const WindowOptions& options) {
+  if (options.label.empty())
+    return std::unexpected(std::string("a window needs a label"));
+  if (impl_->find(options.label)) {
+    return std::unexpected("a window with the label \"" + options.label + "\" already exists");
+  }
+  auto window = std::make_unique<WebWindow>();
+  window->label = options.label;
+  window->content = webkit_user_content_manager_new();
+  std::string handler_name(kBridgeHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      window->content, handler_name.c_str(), nullptr);
+  std::string signal = "script-message-with-reply-received::" + handler_name;
+  g_signal_connect_data(window->content, signal.c_str(), G_CALLBACK(on_script_message),
+                        new BridgeTarget{impl_.get(), options.label}, delete_data<BridgeTarget>,
+                        GConnectFlags(0));
+  std::string script_text(bridge_script());
+  WebKitUserScript* script =
+      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(window->content, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                              impl_->web_context, "user-content-manager",
+                                              window->content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(window->content);  // the view keeps it
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
+  g_signal_connect(window->view, "create", G_CALLBACK(on_create), nullptr);
+
+  window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk_window = GTK_WINDOW(window->window);
+  gtk_window_set_title(gtk_window, options.title.c_str());
+  gtk_window_set_default_size(gtk_window, options.width, options.height);
+  gtk_window_set_resizable(gtk_window, options.resizable);
+  gtk_window_set_decorated(gtk_window, options.decorated);
+  gtk_window_set_keep_above(gtk_window, options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(gtk_window, options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(gtk_window, options.skip_taskbar);
+  gtk_window_set_accept_focus(gtk_window, TRUE);
+  gtk_window_set_focus_on_map(gtk_window, options.focused);
+  gtk_window_set_icon(gtk_window, impl_->icon);
+  if (options.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(window->window);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(window->window, visual);
+    }
+    gtk_widget_set_app_paintable(window->window, TRUE);
+    GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(window->view, &clear);
+  }
+  if (options.centered) {
+    gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+  } else if (options.x && options.y) {
+    gtk_window_move(gtk_window, *options.x, *options.y);
+  }
+  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  g_signal_connect_data(window->window, "destroy", G_CALLBACK(on_window_destroyed),
+                        new DestroyTarget{impl_.get(), options.label}, delete_data<DestroyTarget>,
+                        GConnectFlags(0));
+  g_signal_connect_data(window->window, "focus-in-event", G_CALLBACK(on_focus_in),
+                        new FocusTarget{this, options.label}, delete_data<FocusTarget>,
+                        GConnectFlags(0));
+  g_signal_connect_data(window->window, "focus-out-event", G_CALLBACK(on_focus_out),
+                        new FocusTarget{this, options.label}, delete_data<FocusTarget>,
+                        GConnectFlags(0));
+
+  WebWindow* raw = window.get();
+  impl_->windows.emplace(options.label, std::move(window));
+  webkit_web_view_load_uri(raw->view, app_url(options.page).c_str());
+  gtk_widget_show(GTK_WIDGET(raw->view));
+  if (options.visible) {
+    gtk_widget_show(raw->window);
+    if (options.focused)
+      gtk_window_present(gtk_window);
+  } else {
+    gtk_widget_realize(raw->window);
+  }
+  return {};
+}
+
+bool Shell::has_window(std::string_view label) const {
+  return impl_->find(label) != nullptr;
+}
+
+std::vector<std::string> Shell::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : impl_->windows)
+    labels.push_back(label);
+  return labels;
+}
+
+#define SWAYLET_WINDOW_OR_FAIL(label)     \
+  WebWindow* window = impl_->find(label); \
+  if (!window)                            \
+  return std::unexpected(no_window(label))
+
+std::expected<void, std::string> Shell::show(std::string_view label) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_widget_show(window->window);
+  gtk_window_deiconify(GTK_WINDOW(window->window));
+  return {};
+}
+
+std::expected<void, std::string> Shell::hide(std::string_view label) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_widget_hide(window->window);
+  return {};
+}
+
+std::expected<void, std::string> Shell::focus(std::string_view label) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_window_present(GTK_WINDOW(window->window));
+  return {};
+}
+
+std::expected<void, std::string> Shell::close(std::string_view label) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_widget_destroy(window->window);
+  return {};
+}
+
+std::expected<void, std::string> Shell::center(std::string_view label) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  GtkWindow* gtk_window = GTK_WINDOW(window->window);
+  GdkRectangle area{};
+  GdkDisplay* display = gtk_widget_get_display(window->window);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor)
+    return std::unexpected(std::string("no display to centre the window on"));
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(gtk_window, &width, &height);
+  gtk_window_move(gtk_window, area.x + (area.width - width) / 2,
+                  area.y + (area.height - height) / 2);
+  return {};
+}
+
+std::expected<bool, std::string> Shell::is_visible(std::string_view label) const {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  return static_cast<bool>(gtk_widget_get_visible(window->window));
+}
+
+std::expected<void, std::string> Shell::set_size(std::string_view label, int width, int height) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  if (width < 1 || height < 1)
+    return std::unexpected(std::string("window size out of range"));
+  gtk_window_resize(GTK_WINDOW(window->window), width, height);
+  return {};
+}
+
+std::expected<void, std::string> Shell::set_position(std::string_view label, int x, int y) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_window_move(GTK_WINDOW(window->window), x, y);
+  return {};
+}
+
+std::expected<WindowSize, std::string> Shell::inner_size(std::string_view label) const {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  WindowSize size;
+  gtk_window_get_size(GTK_WINDOW(window->window), &size.width, &size.height);
+  return size;
+}
+
+std::expected<int, std::string> Shell::scale_factor(std::string_view label) const {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  return gtk_widget_get_scale_factor(window->window);
+}
+
+std::expected<void, std::string> Shell::set_title(std::string_view label, std::string_view title) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_window_set_title(GTK_WINDOW(window->window), std::string(title).c_str());
+  return {};
+}
+
+std::expected<void, std::string> Shell::set_ignore_cursor_events(std::string_view label,
+                                                                 bool ignore) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_widget_realize(window->window);
+  GdkWindow* gdk_window = gtk_widget_get_window(window->window);
+  if (!gdk_window)
+    return std::unexpected(std::string("the window has no surface"));
+  if (ignore) {
+    cairo_region_t* empty = cairo_region_create();
+    gdk_window_input_shape_combine_region(gdk_window, empty, 0, 0);
+    cairo_region_destroy(empty);
+  } else {
+    gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
+  }
+  return {};
+}
+
+std::expected<void, std::string> Shell::set_content_protection(std::string_view label, bool on) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  window->content_protected = on;
+  return {};
+}
+
+std::expected<std::string, std::string> Shell::current_url(std::string_view label) const {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  const gchar* uri = webkit_web_view_get_uri(window->view);
+  return std::string(uri ? uri : "");
+}
+
+std::expected<std::string, std::string> Shell::page_title(std::string_view label) const {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  const gchar* title = webkit_web_view_get_title(window->view);
+  return std::string(title ? title : "");
+}
+
+#undef SWAYLET_WINDOW_OR_FAIL
+
+void Shell::emit(std::string_view event, const Json& payload) {
+  std::string script = event_script(event, payload);
+  impl_->loop.post([impl = impl_.get(), script] {
+    for (auto& [label, window] : impl->windows)
+      impl->evaluate(*window, script);
+  });
+}
+
+void Shell::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  std::string script = event_script(event, payload);
+  impl_->loop.post([impl = impl_.get(), target = std::string(label), script] {
+    if (WebWindow* window = impl->find(target))
+      impl->evaluate(*window, script);
+  });
+}
+
+int Shell::run() {
+  return impl_->loop.run();
+}
+
+bool Shell::request_exit(std::optional<int> code) {
+  return impl_->loop.request_exit(code);
+}
+
+struct ShellTesting {
+  static std::expected<void, std::string> load_foreign(Shell& shell, std::string_view label,
+                                                       std::string_view html,
+                                                       std::string_view base_url) {
+    WebWindow* window = shell.impl_->find(label);
+    if (!window)
+      return std::unexpected(no_window(label));
+    window->foreign_load_allowed = std::string(base_url);
+    webkit_web_view_load_html(window->view, std::string(html).c_str(),
+                              std::string(base_url).c_str());
+    return {};
+  }
+};
+
+std::expected<void, std::string> load_foreign_page_for_test(Shell& shell, std::string_view label,
+                                                            std::string_view html,
+                                                            std::string_view base_url) {
+  return ShellTesting::load_foreign(shell, label, html, base_url);
+}
+
+}  // namespace swaylet_shell

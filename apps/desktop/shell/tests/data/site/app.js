@@ -1,0 +1,80 @@
+// Reports what the page could and could not do, then answers events. The
+// query parameter `page` picks the scenario. Top-level await works only in a
+// module script, so reaching any command proves the module loaded.
+const bridge = window.__SWAYLET__;
+const page = new URLSearchParams(location.search).get("page");
+
+async function rejection(promise) {
+  try {
+    await promise;
+    return null;
+  } catch (error) {
+    return error;
+  }
+}
+
+function pictureLoaded() {
+  const picture = document.getElementById("picture");
+  if (picture.complete) return Promise.resolve(picture.naturalWidth > 0);
+  return new Promise((resolve) => {
+    picture.addEventListener("load", () => resolve(true));
+    picture.addEventListener("error", () => resolve(false));
+  });
+}
+
+function storageProbe() {
+  try {
+    localStorage.setItem("probe", "kept");
+    return localStorage.getItem("probe");
+  } catch (error) {
+    return "error: " + error;
+  }
+}
+
+async function main() {
+  const report = {
+    page,
+    inlineScriptRan: window.inlineRan === true,
+    dataScriptRan: window.dataScriptRan === true,
+    pictureLoaded: await pictureLoaded(),
+    inlineStyle: getComputedStyle(document.getElementById("inline-style")).color,
+    styleSheet: getComputedStyle(document.body).backgroundColor,
+    storage: storageProbe(),
+    policy: await fetch("/index.html").then((r) => r.headers.get("content-security-policy"), (e) => "fetch failed " + e),
+    contentType: await fetch("/style.css").then((r) => r.headers.get("content-type"), (e) => "fetch failed " + e),
+    openedWindow: window.open("https://example.org/") !== null,
+  };
+  bridge.listen("ping", (payload) => {
+    bridge.invoke("pong", { payload });
+  });
+  const unlisten = bridge.listen("ping", () => bridge.invoke("pong", { payload: "unlistened" }));
+  unlisten();
+
+  const reply = await bridge.invoke("report", report);
+  const errors = {
+    unknown: await rejection(bridge.invoke("no_such_command")),
+    refusedPlugin: await rejection(bridge.invoke("plugin:window|close")),
+    ungrantedPlugin: await rejection(bridge.invoke("plugin:window|hide")),
+    unimplemented: await rejection(bridge.invoke("plugin:app|version")),
+    failing: await rejection(bridge.invoke("fail", { why: "because" })),
+    badArgs: await rejection(bridge.invoke("report", [1, 2])),
+  };
+  const slow = await bridge.invoke("slow_echo", { value: [1, "two", { three: 3 }] });
+  await bridge.invoke("ready", { reply, errors, slow });
+}
+
+if (page === "main") {
+  await main();
+} else if (page === "quick") {
+  await bridge.invoke("plugin:window|set_size", { width: 300, height: 200 });
+  await bridge.invoke("plugin:window|hide", {});
+  await bridge.invoke("ready", {});
+} else if (page === "away") {
+  await bridge.invoke("leaving", {});
+  location.href = "https://example.org/";
+  setTimeout(() => {
+    location.href = "/index.html?page=arrived";
+  }, 500);
+} else if (page === "arrived") {
+  await bridge.invoke("arrived", { url: location.href });
+}

@@ -1,0 +1,187 @@
+// A real web view on a private X server: the embedded page, the bridge, the
+// permissions, the content security policy and the navigation guard.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <map>
+#include <span>
+
+#include "swaylet_shell/shell.hpp"
+
+namespace swaylet_shell_test_support {
+std::span<const swaylet_core::EmbeddedFile> test_site();
+}
+
+namespace swaylet_shell {
+namespace {
+
+namespace json = swaylet_core::json;
+using namespace std::chrono_literals;
+
+// What the page sent, by command name.
+struct Calls {
+  std::map<std::string, std::vector<Json>> by_name;
+  bool has(const std::string& name) const { return by_name.contains(name); }
+  const Json& last(const std::string& name) const { return by_name.at(name).back(); }
+};
+
+std::string text_of(const Json* value) {
+  return value && value->is_string() ? value->as_string() : std::string("<not a string>");
+}
+
+class WebView : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto context = generated_context({swaylet_shell_test_support::test_site(), {}});
+    ASSERT_TRUE(context.has_value());
+    auto created = Shell::create(std::move(*context));
+    ASSERT_TRUE(created.has_value()) << created.error();
+    shell_ = created->release();
+    for (std::string name : {"report", "ready", "pong", "leaving", "arrived"}) {
+      shell_->register_command(name, [name](const Json& args, const CallContext& call) {
+        calls_.by_name[name].push_back(args);
+        calls_.by_name[name + "@" + call.window_label].push_back(args);
+        return CommandResult(Json(json::Object{{"seen", {}, Json(name)}}));
+      });
+    }
+    shell_->register_command("fail", [](const Json& args, const CallContext&) -> CommandResult {
+      return std::unexpected(text_of(args.find("why")));
+    });
+    // A waiting command: runs off the main thread and asks the main thread
+    // for part of its answer.
+    shell_->register_task("slow_echo", [](const Json& args, const CallContext& call) {
+      EXPECT_FALSE(call.shell.loop().on_main_thread());
+      auto on_main =
+          call.shell.loop().call<bool>([&] { return call.shell.loop().on_main_thread(); });
+      EXPECT_EQ(on_main, true);
+      const Json* value = args.find("value");
+      return CommandResult(value ? *value : Json());
+    });
+  }
+
+  void SetUp() override { calls_ = {}; }
+
+  void TearDown() override {
+    for (const std::string& label : shell_->window_labels())
+      shell_->close(label);
+  }
+
+  // Runs the main loop until the condition holds or the time is up.
+  static bool wait_for(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(tick);
+    return done();
+  }
+
+  static WindowOptions window(std::string label, std::string page) {
+    WindowOptions options;
+    options.label = std::move(label);
+    options.page = "index.html?page=" + page;
+    options.width = 640;
+    options.height = 480;
+    return options;
+  }
+
+  static inline Shell* shell_ = nullptr;
+  static inline Calls calls_;
+};
+
+TEST_F(WebView, EmbeddedPageRunsUnderThePolicyAndTalksOverTheBridge) {
+  ASSERT_TRUE(shell_->create_window(window("main", "main")).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready"); })) << "the page never got ready";
+
+  const Json& report = calls_.last("report@main");
+  EXPECT_EQ(text_of(report.find("page")), "main");
+  EXPECT_EQ(report.find("inlineScriptRan")->as_bool(), false);
+  EXPECT_EQ(report.find("dataScriptRan")->as_bool(), false);
+  EXPECT_EQ(report.find("pictureLoaded")->as_bool(), true);
+  EXPECT_EQ(text_of(report.find("inlineStyle")), "rgb(1, 2, 3)");
+  EXPECT_EQ(text_of(report.find("styleSheet")), "rgb(10, 20, 30)");
+  EXPECT_EQ(text_of(report.find("contentType")), "text/css");
+  EXPECT_EQ(text_of(report.find("policy")), shell_->context().config.content_security_policy);
+  EXPECT_EQ(text_of(report.find("storage")), "kept");
+  EXPECT_EQ(report.find("openedWindow")->as_bool(), false);
+  EXPECT_EQ(shell_->window_labels(), std::vector<std::string>{"main"});
+
+  const Json& ready = calls_.last("ready");
+  EXPECT_EQ(text_of(ready.find("reply")->find("seen")), "report");
+  const Json* errors = ready.find("errors");
+  EXPECT_EQ(text_of(errors->find("unknown")), "Command no_such_command not found");
+  EXPECT_EQ(text_of(errors->find("refusedPlugin")),
+            "Command plugin:window|close not allowed by ACL");
+  EXPECT_EQ(text_of(errors->find("ungrantedPlugin")),
+            "Command plugin:window|hide not allowed by ACL");
+  EXPECT_EQ(text_of(errors->find("unimplemented")), "Command version not found");
+  EXPECT_EQ(text_of(errors->find("failing")), "because");
+  EXPECT_EQ(text_of(errors->find("badArgs")), "invalid bridge message: args must be an object");
+  EXPECT_EQ(json::write_compact(*ready.find("slow")), R"([1,"two",{"three":3}])");
+
+  // Events: to one window, then to all; the unlistened handler stays quiet.
+  shell_->emit_to("main", "ping", Json(json::Object{{"n", {}, Json(5)}}));
+  ASSERT_TRUE(wait_for([] { return calls_.has("pong"); }));
+  EXPECT_EQ(json::write_compact(calls_.last("pong")), R"({"payload":{"n":5}})");
+  shell_->emit("ping", Json("everyone"));
+  ASSERT_TRUE(wait_for([] { return calls_.by_name["pong"].size() == 2; }));
+  EXPECT_EQ(json::write_compact(calls_.last("pong")), R"({"payload":"everyone"})");
+  shell_->emit_to("elsewhere", "ping", Json(1));
+  wait_for([] { return false; }, 1s);
+  EXPECT_EQ(calls_.by_name["pong"].size(), 2u);
+}
+
+TEST_F(WebView, QuickAddMayResizeAndHideItsOwnWindow) {
+  ASSERT_TRUE(shell_->create_window(window("quick-add", "quick")).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
+  EXPECT_EQ(shell_->is_visible("quick-add"), false);
+  EXPECT_EQ(shell_->inner_size("quick-add"), (WindowSize{300, 200}));
+}
+
+TEST_F(WebView, PageOutsideOurSchemeCannotInvokeApplicationCommands) {
+  ASSERT_TRUE(shell_->create_window(window("main", "none")).has_value());
+  ASSERT_TRUE(wait_for([] {
+    auto url = shell_->current_url("main");
+    return url && url->starts_with("swaylet-app://");
+  }));
+  const char* foreign = R"(<!doctype html><title>foreign</title><script>
+    window.__SWAYLET__.invoke("report", {from: "outside"}).then(
+      () => { document.title = "ran"; },
+      (error) => { document.title = "refused:" + error; });
+  </script>)";
+  ASSERT_TRUE(
+      load_foreign_page_for_test(*shell_, "main", foreign, "http://remote.test/").has_value());
+  std::string outcome;
+  ASSERT_TRUE(wait_for([&] {
+    auto title = shell_->page_title("main");
+    outcome = title ? *title : "";
+    return outcome.starts_with("refused:") || outcome == "ran";
+  })) << outcome;
+  EXPECT_EQ(outcome, "refused:Command report not allowed by ACL");
+  EXPECT_FALSE(calls_.has("report"));
+}
+
+TEST_F(WebView, NavigationLeavesOurPagesOnlyForOurPages) {
+  ASSERT_TRUE(shell_->create_window(window("main", "away")).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("arrived"); }));
+  EXPECT_TRUE(calls_.has("leaving"));
+  EXPECT_EQ(text_of(calls_.last("arrived").find("url")),
+            "swaylet-app://localhost/index.html?page=arrived");
+}
+
+}  // namespace
+}  // namespace swaylet_shell
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Software rendering under Xvfb draws blank views in compositing mode.
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  if (auto ready = swaylet_shell::init_desktop(&argc, &argv); !ready) {
+    std::fprintf(stderr, "[swaylet] %s\n", ready.error().c_str());
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
