@@ -649,7 +649,7 @@ TEST(WorldTest, StepsAllocateNothing) {
   world.end_grab({800.0f, 0.0f});
   world.stir_air({0.0f, 140.0f}, {900.0f, 0.0f});
   world.advance(1.0f);
-  EXPECT_EQ(steps_until_asleep(world) > 0, true);
+  EXPECT_GT(steps_until_asleep(world), 0);
   EXPECT_EQ(g_allocations.load(), before);
 }
 
