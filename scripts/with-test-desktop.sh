@@ -51,17 +51,28 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 
-# Xvfb picks a free display number itself and writes it to the given descriptor.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 "$screen" +extension RANDR -nolisten tcp \
-  >"$root/xvfb.log" 2>&1 &
-pids+=($!)
+# Xvfb picks a free display number itself and writes it to the given
+# descriptor. Two servers starting at once can race for one number and the
+# loser exits: try again.
 display_number=""
-for _ in $(seq 100); do
-  if read -r -t 0.1 -u "$display_fd" display_number && [[ -n "$display_number" ]]; then break; fi
-  if ! kill -0 "${pids[0]}" 2>/dev/null; then break; fi
+for _attempt in 1 2 3 4 5; do
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 "$screen" +extension RANDR -nolisten tcp \
+    >"$root/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if read -r -t 0.1 -u "$display_fd" display_number && [[ -n "$display_number" ]]; then break; fi
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+  done
+  exec {display_fd}<&-
+  if [[ -n "$display_number" ]]; then
+    pids+=("$xvfb_pid")
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  sleep "0.$((RANDOM % 5 + 1))"
 done
-exec {display_fd}<&-
 if [[ -z "$display_number" ]]; then
   echo "[swaylet] the virtual display did not start:" >&2
   cat "$root/xvfb.log" >&2
