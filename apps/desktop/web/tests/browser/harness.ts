@@ -1,0 +1,301 @@
+// Runs the built bundle in Debian's chromium with a scripted bridge in place
+// of the shell's. Pages are served from the bundle folder by request
+// interception, so no server or network is involved.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { extname, join, normalize, resolve } from 'node:path';
+
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+
+const webDir = resolve(process.env.SWAYLET_WEB_DIR ?? process.cwd());
+export const distDir = resolve(process.env.SWAYLET_WEB_DIST ?? join(webDir, 'dist'));
+export const screenshotDir = resolve(process.env.SWAYLET_SCREENSHOT_DIR ?? join(distDir, '..', 'screenshots'));
+
+const requireFromWeb = createRequire(join(webDir, 'package.json'));
+const { chromium } = requireFromWeb('playwright-core') as typeof import('playwright-core');
+
+const ORIGIN = 'http://swaylet.test';
+const MEDIA_TYPES: Record<string, string> = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+};
+
+export function launchBrowser(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.SWAYLET_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+}
+
+// What the scripted application answers. Every field is optional.
+export interface Script {
+  settings?: Record<string, unknown>;
+  systemReducedMotion?: boolean;
+  features?: Record<string, boolean>;
+  rotation?: { paused: boolean; pack?: string | null } | null;
+  version?: string;
+  whatsNewPending?: string | null;
+  // Command name → error text it rejects with.
+  failures?: Record<string, string>;
+  // Command name → milliseconds before it answers.
+  delays?: Record<string, number>;
+}
+
+export interface Call {
+  cmd: string;
+  args: Record<string, unknown> | undefined;
+  at: number;
+}
+
+export const DEFAULT_PREFERENCES = {
+  breeze: 1,
+  mouseAir: true,
+  motion: 'system',
+  muted: false,
+  volume: 0.8,
+  shortcuts: {
+    toggleCharm: 'CommandOrControl+Alt+H',
+    performRitual: 'CommandOrControl+Alt+R',
+    nextCharm: 'CommandOrControl+Alt+Right',
+    previousCharm: 'CommandOrControl+Alt+Left',
+    addReminder: 'CommandOrControl+Alt+B',
+    clockAlarm: 'CommandOrControl+Alt+T',
+  },
+  launchAtLogin: true,
+  autoUpdate: true,
+  newCharmAlerts: true,
+  shareInstallInfo: true,
+  language: 'system',
+  sizeScale: 1.4,
+  cordScale: 0.5,
+  opacity: 1,
+  alwaysOnTop: true,
+  hideInFullScreen: true,
+  hideFromCapture: true,
+  stepAside: true,
+  stepAsideTipShown: false,
+  bannerCloses: {},
+  newsRead: [],
+  newsNotified: [],
+  newsNotifiedDay: 0,
+  luckyDay: 0,
+  clockChime: true,
+  clockAlarmOn: false,
+  clockAlarmAt: '07:00',
+  clockTipShown: false,
+};
+
+// Installed into the page before its script runs; self-contained, since it is
+// sent to the browser as text.
+function installScriptedBridge(config: {
+  script: Script;
+  defaults: typeof DEFAULT_PREFERENCES;
+}): void {
+  const script = config.script;
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const calls: Call[] = [];
+  const clone = <T>(value: T): T => JSON.parse(JSON.stringify(value));
+  let preferences = { ...clone(config.defaults), ...clone(script.settings ?? {}) };
+  let shortcutErrors: Record<string, string> = {};
+  let rotation = script.rotation === undefined ? null : clone(script.rotation);
+  const sizes = [
+    { key: 'small', label: 'Small' },
+    { key: 'medium', label: 'Medium' },
+    { key: 'large', label: 'Large' },
+    { key: 'extra-large', label: 'Extra large' },
+  ];
+  const snapshot = () => ({
+    preferences: clone(preferences),
+    size: 'medium',
+    sizes,
+    systemReducedMotion: script.systemReducedMotion ?? false,
+    shortcutErrors: clone(shortcutErrors),
+    version: script.version ?? '0.1.11',
+    updateStatus: { state: 'notConfigured' },
+    language: 'en',
+    systemLanguage: 'en',
+    languages: [['en', 'English']],
+  });
+  const apply = (next: typeof preferences) => {
+    preferences = next;
+    const seen = new Map<string, string[]>();
+    for (const [action, accelerator] of Object.entries(next.shortcuts as Record<string, string>)) {
+      const key = accelerator.trim().toLowerCase();
+      if (!key) continue;
+      seen.set(key, [...(seen.get(key) ?? []), action]);
+    }
+    shortcutErrors = {};
+    for (const actions of seen.values()) {
+      if (actions.length > 1) for (const action of actions) shortcutErrors[action] = 'duplicate';
+    }
+  };
+  const answer = (cmd: string, args: Record<string, unknown> | undefined): unknown => {
+    switch (cmd) {
+      case 'get_language':
+        return 'en';
+      case 'get_settings':
+        return snapshot();
+      case 'update_settings':
+        apply({ ...clone(config.defaults), ...clone(args!.preferences as object) });
+        return snapshot();
+      case 'reset_settings':
+        apply(clone(config.defaults));
+        return snapshot();
+      case 'features_get':
+        return { on: script.features ?? {} };
+      case 'about_info':
+        return { name: 'Swaylet', version: script.version ?? '0.1.11', publisher: 'quillmarsh', links: [] };
+      case 'whats_new_pending':
+        return script.whatsNewPending ?? null;
+      case 'rotation_status':
+        return rotation;
+      case 'rotation_pause':
+        if (rotation) rotation.paused = args!.paused as boolean;
+        return null;
+      case 'list_charms':
+      case 'list_packs':
+        return [];
+      case 'shop_region':
+        return { country: 'IN' };
+      case 'list_charm_prompts':
+        return { prompts: [], categories: [] };
+      default:
+        return null;
+    }
+  };
+  const bridge = {
+    invoke(cmd: string, args?: Record<string, unknown>) {
+      calls.push({ cmd, args: args === undefined ? undefined : clone(args), at: performance.now() });
+      return new Promise((resolveCall, rejectCall) => {
+        const finish = () => {
+          const failure = script.failures?.[cmd];
+          if (failure !== undefined) rejectCall(failure);
+          else resolveCall(answer(cmd, args));
+        };
+        const delay = script.delays?.[cmd];
+        if (delay) setTimeout(finish, delay);
+        else queueMicrotask(finish);
+      });
+    },
+    listen(event: string, handler: (payload: unknown) => void) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event)!.add(handler);
+      return () => listeners.get(event)?.delete(handler);
+    },
+    emit(event: string, payload: unknown) {
+      for (const handler of listeners.get(event) ?? []) handler(payload);
+    },
+  };
+  Object.assign(window, { __SWAYLET__: bridge, __calls: calls });
+}
+
+// Moves a range input to each value in turn within one task, as a hand
+// dragging it does, so the machine's load cannot space the steps apart.
+export async function dragSlider(page: Page, name: string, values: number[], then?: string) {
+  await page.evaluate(
+    ([label, steps, clickAfter]) => {
+      const labelId = [...document.querySelectorAll('.row__label')].find(
+        (element) => element.textContent === label,
+      )!.id;
+      const slider = document.querySelector<HTMLInputElement>(`input[aria-labelledby="${labelId}"]`)!;
+      for (const value of steps as number[]) {
+        slider.value = String(value);
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+      if (clickAfter) {
+        const other = [...document.querySelectorAll('.row__label')].find(
+          (element) => element.textContent === clickAfter,
+        )!.id;
+        document.querySelector<HTMLButtonElement>(`[aria-labelledby="${other}"]`)!.click();
+      }
+    },
+    [name, values, then ?? null] as const,
+  );
+}
+
+export interface Opened {
+  context: BrowserContext;
+  page: Page;
+  errors: Error[];
+  calls(cmd?: string): Promise<Call[]>;
+  // Resolves once `cmd` has been invoked at least `count` times.
+  waitForCalls(cmd: string, count: number): Promise<Call[]>;
+  emit(event: string, payload: unknown): Promise<void>;
+  screenshot(name: string): Promise<string>;
+}
+
+export async function openWindow(browser: Browser, pageParam: string | null, script: Script = {}): Promise<Opened> {
+  const context = await browser.newContext({
+    viewport: { width: 1180, height: 760 },
+    deviceScaleFactor: 1,
+    colorScheme: 'light',
+    reducedMotion: 'reduce',
+    locale: 'en-GB',
+  });
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin !== ORIGIN) return route.abort();
+    const file = normalize(join(distDir, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(distDir)) return route.fulfill({ status: 404 });
+    try {
+      return route.fulfill({
+        status: 200,
+        body: readFileSync(file),
+        contentType: MEDIA_TYPES[extname(file)] ?? 'application/octet-stream',
+      });
+    } catch {
+      return route.fulfill({ status: 404 });
+    }
+  });
+  await context.addInitScript(installScriptedBridge, { script, defaults: DEFAULT_PREFERENCES });
+  const page = await context.newPage();
+  const errors: Error[] = [];
+  page.on('pageerror', (error) => errors.push(error));
+  const query = pageParam === null ? '' : `?page=${encodeURIComponent(pageParam)}`;
+  await page.goto(`${ORIGIN}/index.html${query}`);
+  return {
+    context,
+    page,
+    errors,
+    calls: async (cmd?: string) => {
+      const all = (await page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls)) as Call[];
+      return cmd ? all.filter((call) => call.cmd === cmd) : all;
+    },
+    waitForCalls: async (cmd: string, count: number) => {
+      await page.waitForFunction(
+        ([name, wanted]) =>
+          (window as unknown as { __calls: Call[] }).__calls.filter((call) => call.cmd === name).length >=
+          (wanted as number),
+        [cmd, count] as const,
+      );
+      const all = (await page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls)) as Call[];
+      return all.filter((call) => call.cmd === cmd);
+    },
+    emit: (event, payload) =>
+      page.evaluate(
+        ([name, value]) =>
+          (window as unknown as { __SWAYLET__: { emit(n: string, p: unknown): void } }).__SWAYLET__.emit(
+            name as string,
+            value,
+          ),
+        [event, payload] as const,
+      ),
+    screenshot: async (name: string) => {
+      mkdirSync(screenshotDir, { recursive: true });
+      const path = join(screenshotDir, `${name}.png`);
+      await page.screenshot({ path });
+      return path;
+    },
+  };
+}
