@@ -12,6 +12,7 @@ import { isOn, useFeatures } from '../app/features';
 import { useWindowData } from '../app/windowData';
 import { currentLanguage, t } from '../i18n/i18n';
 import { SettingsView } from '../settings/SettingsView';
+import { FrameContext, type FrameServices } from './context';
 import { frameReducer, initialFrameState, type NoticeTone } from './frameState';
 import { NoticeBar } from './NoticeBar';
 import { isSettingsPage, type Page } from './pages';
@@ -93,30 +94,46 @@ export function MainWindow(props: { pageParam: string | null }) {
     markWhatsNewSeen().catch(() => {});
   };
 
+  const services: FrameServices = {
+    page: state.page,
+    goTo,
+    notify,
+    isOn: flagOn,
+    featuresKnown: features.known,
+    data,
+    reloadData: reload,
+    favoritesRequest: state.favoritesRequest,
+    buddyAddRequest: state.buddyAddRequest,
+    openPack: state.openPack,
+    setOpenPack: (id) => dispatch({ type: 'openPack', id }),
+  };
+
   return (
-    <div class="app">
-      <Sidebar
-        page={state.page}
-        isOn={flagOn}
-        badges={{}}
-        rotation={data.rotation}
-        version={version}
-        onGoTo={goTo}
-        onOpenSettings={() => goTo(state.lastSettingsPage)}
-        onToggleTimer={toggleTimer}
-      />
-      <main class="content">
-        <PageBody page={state.page} goTo={goTo} />
-        <NoticeBar notice={state.notice} onClose={(id) => dispatch({ type: 'closeNotice', id })} />
-      </main>
-      {state.whatsNew ? (
-        <WhatsNewDialog
-          version={state.whatsNew}
-          notes={notesFor(state.whatsNew, currentLanguage(), flagOn)}
-          onClose={closeWhatsNew}
+    <FrameContext.Provider value={services}>
+      <div class="app">
+        <Sidebar
+          page={state.page}
+          isOn={flagOn}
+          badges={{}}
+          rotation={data.rotation}
+          version={version}
+          onGoTo={goTo}
+          onOpenSettings={() => goTo(state.lastSettingsPage)}
+          onToggleTimer={toggleTimer}
         />
-      ) : null}
-    </div>
+        <main class="content">
+          <PageBody page={state.page} goTo={goTo} />
+          <NoticeBar notice={state.notice} onClose={(id) => dispatch({ type: 'closeNotice', id })} />
+        </main>
+        {state.whatsNew ? (
+          <WhatsNewDialog
+            version={state.whatsNew}
+            notes={notesFor(state.whatsNew, currentLanguage(), flagOn)}
+            onClose={closeWhatsNew}
+          />
+        ) : null}
+      </div>
+    </FrameContext.Provider>
   );
 }
 

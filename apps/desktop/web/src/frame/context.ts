@@ -1,0 +1,31 @@
+// What the main window offers its pages: the page switch, notices, the
+// feature switches, the shared window data and the pending requests.
+import { createContext } from 'preact';
+import { useContext } from 'preact/hooks';
+
+import type { WindowData } from '../app/windowData';
+import type { NoticeTone } from './frameState';
+import type { Page } from './pages';
+
+export interface FrameServices {
+  page: Page;
+  goTo: (page: Page) => void;
+  notify: (tone: NoticeTone, text: string) => void;
+  isOn: (key: string) => boolean;
+  featuresKnown: boolean;
+  data: WindowData;
+  reloadData: () => void;
+  // Grow with each request, so a page can act on a repeated one.
+  favoritesRequest: number;
+  buddyAddRequest: number;
+  openPack: string | null;
+  setOpenPack: (id: string | null) => void;
+}
+
+export const FrameContext = createContext<FrameServices | null>(null);
+
+export function useFrame(): FrameServices {
+  const services = useContext(FrameContext);
+  if (!services) throw new Error('useFrame is only for pages of the main window');
+  return services;
+}
