@@ -1,0 +1,630 @@
+#include "swaylet_core/catalog.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "id_rules.hpp"
+#include "record_read.hpp"
+#include "swaylet_core/banners.hpp"
+#include "swaylet_core/crypto.hpp"
+#include "swaylet_core/features.hpp"
+#include "swaylet_core/json_read.hpp"
+#include "swaylet_core/regions.hpp"
+#include "swaylet_core/registry.hpp"
+#include "swaylet_core/text.hpp"
+
+#ifndef SWAYLET_CATALOG_PUBLIC_KEY
+#error "SWAYLET_CATALOG_PUBLIC_KEY must be set by the build"
+#endif
+
+namespace swaylet_core::catalog {
+
+namespace {
+
+using detail::Done;
+using detail::read_any;
+using detail::read_list;
+using detail::read_map;
+using detail::store;
+
+// ---- reading the payload ----
+
+std::expected<CatalogFile, json::Error> read_file(const json::Value& value) {
+  CatalogFile file;
+  json::ObjectFields fields("struct CatalogFile", {"path", "sha256", "size"},
+                            json::UnknownKeys::refuse);
+  auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
+    if (key == "path")
+      return store(json::read_string(v), file.path);
+    if (key == "sha256")
+      return store(json::read_string(v), file.sha256);
+    return store(json::read_u64(v), file.size);
+  });
+  if (!walked)
+    return std::unexpected(walked.error());
+  if (auto r = fields.require({"path", "sha256", "size"}); !r)
+    return std::unexpected(r.error());
+  return file;
+}
+
+std::expected<CatalogCharm, json::Error> read_charm(const json::Value& value) {
+  CatalogCharm charm;
+  json::ObjectFields fields("struct CatalogCharm", {"id", "version", "minAppVersion", "files"},
+                            json::UnknownKeys::refuse);
+  auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
+    if (key == "id")
+      return store(json::read_string(v), charm.id);
+    if (key == "version")
+      return store(json::read_u32(v), charm.version);
+    if (key == "minAppVersion") {
+      return store(json::read_optional<std::string>(v, json::read_string), charm.min_app_version);
+    }
+    return store(read_list<CatalogFile>(v, read_file), charm.files);
+  });
+  if (!walked)
+    return std::unexpected(walked.error());
+  if (auto r = fields.require({"id", "version", "files"}); !r)
+    return std::unexpected(r.error());
+  return charm;
+}
+
+std::expected<LatestVersions, json::Error> read_latest_versions(const json::Value& value) {
+  LatestVersions out;
+  json::ObjectFields fields("struct LatestVersions", {"windows", "mac", "android", "note"},
+                            json::UnknownKeys::skip);
+  auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
+    auto& slot = key == "windows"   ? out.windows
+                 : key == "mac"     ? out.mac
+                 : key == "android" ? out.android
+                                    : out.note;
+    return store(json::read_optional<std::string>(v, json::read_string), slot);
+  });
+  if (!walked)
+    return std::unexpected(walked.error());
+  return out;
+}
+
+std::expected<json::Array, json::Error> read_array(const json::Value& v) {
+  return read_list<json::Value>(v, read_any);
+}
+
+std::expected<Catalog, json::Error> read_catalog(const json::Value& value) {
+  Catalog c;
+  json::ObjectFields fields(
+      "struct Catalog",
+      {"kind", "issuedAt", "charms", "categories", "packs", "freePacks", "packTimes",
+       "charmCountries", "latestVersions", "charmPrompts", "promptCategories", "festivals",
+       "features", "buddyReminders", "banners", "charmStories"},
+      json::UnknownKeys::skip);
+  auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
+    if (key == "kind")
+      return store(json::read_string(v), c.kind);
+    if (key == "issuedAt")
+      return store(json::read_i64(v), c.issued_at);
+    if (key == "charms")
+      return store(read_list<CatalogCharm>(v, read_charm), c.charms);
+    if (key == "categories") {
+      return store(read_list<categories::CatalogCategory>(v, categories::read_category),
+                   c.categories);
+    }
+    if (key == "packs")
+      return store(read_list<packs::CatalogPack>(v, packs::read_pack), c.packs);
+    if (key == "freePacks") {
+      return store(read_list<packs::CatalogPack>(v, packs::read_pack), c.free_packs);
+    }
+    if (key == "packTimes") {
+      const auto rows = [](const json::Value& list) {
+        return read_list<rotation::PackTime>(list, rotation::read_pack_time);
+      };
+      return store(read_map<std::vector<rotation::PackTime>>(v, rows), c.pack_times);
+    }
+    if (key == "charmCountries") {
+      return store(read_map<std::string>(v, json::read_string), c.charm_countries);
+    }
+    if (key == "latestVersions") {
+      return store(json::read_optional<LatestVersions>(v, read_latest_versions), c.latest_versions);
+    }
+    if (key == "charmPrompts")
+      return store(read_array(v), c.charm_prompts);
+    if (key == "promptCategories")
+      return store(read_array(v), c.prompt_categories);
+    if (key == "festivals")
+      return store(read_array(v), c.festivals);
+    if (key == "features")
+      return store(read_map<json::Value>(v, read_any), c.features);
+    if (key == "buddyReminders") {
+      return store(json::read_optional<json::Array>(v, read_array), c.buddy_reminders);
+    }
+    if (key == "banners")
+      return store(read_array(v), c.banners);
+    return store(read_map<json::Value>(v, read_any), c.charm_stories);
+  });
+  if (!walked)
+    return std::unexpected(walked.error());
+  if (auto r = fields.require({"kind", "issuedAt", "charms"}); !r) {
+    return std::unexpected(r.error());
+  }
+  return c;
+}
+
+std::expected<CharmStory, json::Error> read_story(const json::Value& value) {
+  CharmStory story;
+  const auto read_translations = [&](const json::Value& v) -> Done {
+    auto t = json::read_optional<std::map<std::string, std::string>>(
+        v, [](const json::Value& m) { return read_map<std::string>(m, json::read_string); });
+    if (!t)
+      return std::unexpected(t.error());
+    story.translations = t->value_or(std::map<std::string, std::string>{});
+    return {};
+  };
+  if (value.is_array()) {
+    const json::Array& items = value.as_array();
+    if (items.empty() || items.size() > 2) {
+      return std::unexpected(json::invalid_length(items.size(),
+                                                  "tuple struct CharmStory with 1 or 2 elements",
+                                                  json::error_position(value)));
+    }
+    if (auto r = store(json::read_string(items[0]), story.story); !r) {
+      return std::unexpected(r.error());
+    }
+    if (items.size() == 2) {
+      if (auto r = read_translations(items[1]); !r)
+        return std::unexpected(r.error());
+    }
+    return story;
+  }
+  json::ObjectFields fields("struct CharmStory", {"story", "translations"},
+                            json::UnknownKeys::skip);
+  auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
+    if (key == "story")
+      return store(json::read_string(v), story.story);
+    return read_translations(v);
+  });
+  if (!walked)
+    return std::unexpected(walked.error());
+  if (auto r = fields.require({"story"}); !r)
+    return std::unexpected(r.error());
+  return story;
+}
+
+// ---- validation ----
+
+bool is_category_id(std::string_view id) {
+  return !id.empty() && id.size() <= 24 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+bool is_country_code(std::string_view code) {
+  return code.size() == 2 &&
+         std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+bool is_sha256_hex(std::string_view hex) {
+  return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+bool category_ok(const categories::CatalogCategory& category) {
+  if (!is_category_id(category.id) || text::count_chars(category.name) > 40 ||
+      category.translations.size() > 50) {
+    return false;
+  }
+  return std::all_of(category.translations.begin(), category.translations.end(), [](const auto& t) {
+    return t.first.size() >= 2 && t.first.size() <= 5 && text::count_chars(t.second) <= 40;
+  });
+}
+
+constexpr std::uint64_t kMaxFileSize = 2'097'152;
+constexpr std::uint64_t kMaxCharmSize = 4'194'304;
+
+std::optional<std::string> charm_problem(const CatalogCharm& charm) {
+  const std::string& id = charm.id;
+  if (charm.min_app_version && !parse_version(*charm.min_app_version)) {
+    return id + ": bad minAppVersion";
+  }
+  if (charm.files.empty() || charm.files.size() > 8) {
+    return id + ": wrong number of files";
+  }
+  if (std::none_of(charm.files.begin(), charm.files.end(),
+                   [](const CatalogFile& f) { return f.path == "manifest.json"; })) {
+    return id + ": no manifest.json";
+  }
+  std::uint64_t total = 0;
+  for (const CatalogFile& file : charm.files) {
+    if (!detail::is_safe_asset_path(file.path) || file.path.find('/') != std::string::npos) {
+      return id + ": unsafe file path " + text::quoted(file.path);
+    }
+    if (!is_sha256_hex(file.sha256)) {
+      return id + ": bad fingerprint for " + file.path;
+    }
+    if (file.size > kMaxFileSize) {
+      return id + ": " + file.path + " is too large";
+    }
+    total += file.size;  // at most 8 files of at most 2 MiB: no overflow
+  }
+  if (total > kMaxCharmSize) {
+    return id + ": too large in total";
+  }
+  return std::nullopt;
+}
+
+// ---- registries of this module ----
+
+Registry<std::optional<LatestVersions>>& latest_registry() {
+  static Registry<std::optional<LatestVersions>> latest;
+  return latest;
+}
+
+using StoryMap = std::map<std::string, CharmStory, std::less<>>;
+
+Registry<StoryMap>& story_registry() {
+  static Registry<StoryMap> stories;
+  return stories;
+}
+
+Registry<json::Array>& prompts_handoff() {
+  static Registry<json::Array> r;
+  return r;
+}
+Registry<json::Array>& prompt_categories_handoff() {
+  static Registry<json::Array> r;
+  return r;
+}
+Registry<json::Array>& festivals_handoff() {
+  static Registry<json::Array> r;
+  return r;
+}
+Registry<std::optional<json::Array>>& buddy_handoff() {
+  static Registry<std::optional<json::Array>> r;
+  return r;
+}
+
+constexpr std::size_t kMaxStoriesExamined = 2000;
+constexpr std::size_t kMaxStoryChars = 600;
+constexpr std::size_t kMaxPackTimes = 96;
+
+bool story_text_ok(std::string_view s) {
+  return !text::is_blank(s) && text::count_chars(s) <= kMaxStoryChars;
+}
+
+StoryMap build_stories(const std::map<std::string, json::Value>& entries) {
+  StoryMap out;
+  std::size_t examined = 0;
+  for (const auto& [id, value] : entries) {
+    if (examined++ == kMaxStoriesExamined) {
+      break;
+    }
+    auto story = read_story(value);
+    if (!story || !detail::is_valid_id(id) || !story_text_ok(story->story)) {
+      continue;
+    }
+    std::erase_if(story->translations, [](const auto& t) { return !story_text_ok(t.second); });
+    out.emplace(id, std::move(*story));
+  }
+  return out;
+}
+
+std::vector<rotation::PackTime> time_table(
+    const packs::CatalogPack& pack,
+    const std::map<std::string, std::vector<rotation::PackTime>>& pack_times) {
+  std::vector<rotation::PackTime> kept;
+  const auto entry = pack_times.find(pack.id);
+  if (entry == pack_times.end()) {
+    return kept;
+  }
+  for (const rotation::PackTime& row : entry->second) {
+    if (kept.size() == kMaxPackTimes) {
+      break;
+    }
+    if (rotation::parse_time(row.at) &&
+        std::find(pack.charms.begin(), pack.charms.end(), row.charm) != pack.charms.end()) {
+      kept.push_back(row);
+    }
+  }
+  return kept;
+}
+
+// The first `limit` characters of `s` (whole UTF-8 sequences).
+std::string_view first_chars(std::string_view s, std::size_t limit) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < limit; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) {
+      ++i;
+    }
+  }
+  return s.substr(0, i);
+}
+
+std::optional<std::uint32_t> parse_version_piece(std::string_view piece) {
+  if (piece.starts_with('+')) {
+    piece.remove_prefix(1);
+  }
+  if (piece.empty()) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const char c : piece) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFF'FFFFu) {
+      return std::nullopt;
+    }
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::string_view configured_public_key() {
+  return SWAYLET_CATALOG_PUBLIC_KEY;
+}
+
+// ---- envelope ----
+
+std::expected<SignedCatalog, json::Error> SignedCatalog::from_json_text(std::string_view text) {
+  auto document = json::parse(text);
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  SignedCatalog envelope;
+  json::ObjectFields fields("struct SignedCatalog", {"payload", "signature"},
+                            json::UnknownKeys::skip);
+  auto walked = fields.read(*document, [&](std::string_view key, const json::Value& v) -> Done {
+    return store(json::read_string(v), key == "payload" ? envelope.payload : envelope.signature);
+  });
+  if (!walked)
+    return std::unexpected(walked.error());
+  if (auto r = fields.require({"payload", "signature"}); !r)
+    return std::unexpected(r.error());
+  return envelope;
+}
+
+std::string SignedCatalog::to_json_text() const {
+  return json::write_compact(json::Object{{"payload", {}, payload}, {"signature", {}, signature}});
+}
+
+std::string_view detail_text(SignatureFailure failure) {
+  switch (failure) {
+    case SignatureFailure::key_invalid:
+      return "the app's public key is invalid";
+    case SignatureFailure::garbled:
+      return "the catalogue is garbled";
+    case SignatureFailure::not_valid:
+      break;
+  }
+  return "the catalogue's signature is not valid";
+}
+
+std::string CatalogError::to_string() const {
+  switch (kind) {
+    case Kind::signature:
+      return "catalogue signature: " + std::string(detail_text(failure));
+    case Kind::unreadable:
+      return "catalogue is not readable";
+    case Kind::not_catalog:
+      return "not a charm catalogue";
+    case Kind::invalid:
+      break;
+  }
+  return "catalogue is invalid: " + reason;
+}
+
+// ---- verification ----
+
+std::expected<std::string, SignatureFailure> verify_signature(const SignedCatalog& envelope,
+                                                              std::string_view public_key) {
+  const auto key = crypto::base64_decode(text::trim(public_key));
+  if (!key || !crypto::is_valid_ed25519_public_key(*key)) {
+    return std::unexpected(SignatureFailure::key_invalid);
+  }
+  const auto payload = crypto::base64_decode(text::trim(envelope.payload));
+  if (!payload) {
+    return std::unexpected(SignatureFailure::garbled);
+  }
+  const auto signature = crypto::base64_decode(text::trim(envelope.signature));
+  if (!signature || signature->size() != crypto::kEd25519SignatureSize) {
+    return std::unexpected(SignatureFailure::garbled);
+  }
+  if (!crypto::ed25519_verify(*signature, *payload, *key)) {
+    return std::unexpected(SignatureFailure::not_valid);
+  }
+  return std::string(payload->begin(), payload->end());
+}
+
+std::expected<Catalog, CatalogError> verify(const SignedCatalog& envelope,
+                                            std::string_view public_key) {
+  auto bytes = verify_signature(envelope, public_key);
+  if (!bytes) {
+    return std::unexpected(CatalogError::signature(bytes.error()));
+  }
+  // Nesting of 128 levels or more is refused.
+  auto document = json::parse(*bytes, json::ParseOptions{.max_depth = 127});
+  if (!document) {
+    return std::unexpected(CatalogError::unreadable());
+  }
+  auto catalog = read_catalog(*document);
+  if (!catalog) {
+    return std::unexpected(CatalogError::unreadable());
+  }
+  if (catalog->kind != "catalog") {
+    return std::unexpected(CatalogError::not_catalog());
+  }
+  if (auto valid = catalog->validate(); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  return std::move(*catalog);
+}
+
+// ---- validation ----
+
+std::expected<void, CatalogError> Catalog::validate() const {
+  const auto fail = [](std::string reason) {
+    return std::unexpected(CatalogError::invalid(std::move(reason)));
+  };
+  if (charms.size() > 500)
+    return fail("too many charms");
+  if (packs.size() + free_packs.size() > 100)
+    return fail("too many packs");
+  std::set<std::string_view> pack_ids;
+  for (const auto* list : {&packs, &free_packs}) {
+    for (const packs::CatalogPack& pack : *list) {
+      if (auto r = pack.validate(); !r)
+        return fail(std::move(r.error()));
+      if (!pack_ids.insert(pack.id).second)
+        return fail("pack " + pack.id + " listed twice");
+    }
+  }
+  if (pack_times.size() > 100)
+    return fail("too many pack times");
+  const bool countries_ok =
+      charm_countries.size() <= 500 &&
+      std::all_of(charm_countries.begin(), charm_countries.end(), [](const auto& entry) {
+        return detail::is_valid_id(entry.first) && is_country_code(entry.second);
+      });
+  if (!countries_ok)
+    return fail("bad country");
+  if (categories.size() > 100)
+    return fail("too many categories");
+  for (const categories::CatalogCategory& category : categories) {
+    if (!category_ok(category))
+      return fail("bad category " + text::quoted(category.id));
+  }
+  std::set<std::string_view> charm_ids;
+  for (const CatalogCharm& charm : charms) {
+    if (!detail::is_valid_id(charm.id))
+      return fail("bad charm id " + text::quoted(charm.id));
+    if (!charm_ids.insert(charm.id).second)
+      return fail(charm.id + " listed twice");
+    if (auto problem = charm_problem(charm))
+      return fail(std::move(*problem));
+  }
+  return {};
+}
+
+// ---- application ----
+
+Receivers default_receivers() {
+  return Receivers{
+      .charm_prompts = [](const json::Array& list) { prompts_handoff().replace(list); },
+      .prompt_categories =
+          [](const json::Array& list) { prompt_categories_handoff().replace(list); },
+      .festivals = [](const json::Array& list) { festivals_handoff().replace(list); },
+      .buddy_reminders =
+          [](const std::optional<json::Array>& list) { buddy_handoff().replace(list); },
+  };
+}
+
+void Catalog::apply() const {
+  apply(default_receivers());
+}
+
+void Catalog::apply(const Receivers& receivers) const {
+  categories::set(categories);
+
+  std::vector<packs::CatalogPack> combined = packs;
+  for (const packs::CatalogPack& pack : free_packs) {
+    combined.push_back(pack);
+    combined.back().free = true;
+  }
+  for (packs::CatalogPack& pack : combined) {
+    pack.times = time_table(pack, pack_times);
+  }
+  packs::set(std::move(combined));
+
+  regions::set(charm_countries);
+  latest_registry().replace(latest_versions);
+  receivers.charm_prompts(charm_prompts);
+  receivers.prompt_categories(prompt_categories);
+  receivers.festivals(festivals);
+  banners::set_from(banners);
+  story_registry().replace(build_stories(charm_stories));
+  features::set_from(features);
+  receivers.buddy_reminders(buddy_reminders);
+}
+
+// ---- readers ----
+
+std::optional<std::string> charm_story(std::string_view charm_id, std::string_view language) {
+  return story_registry().read([&](const StoryMap& stories) -> std::optional<std::string> {
+    const auto it = stories.find(charm_id);
+    if (it == stories.end()) {
+      return std::nullopt;
+    }
+    const auto t = it->second.translations.find(std::string(language));
+    const std::string& chosen = t != it->second.translations.end() ? t->second : it->second.story;
+    return std::string(text::trim(chosen));
+  });
+}
+
+std::optional<LatestVersions> latest_versions() {
+  return latest_registry().copy();
+}
+
+std::optional<Version> parse_version(std::string_view text) {
+  std::string_view t = text::trim(text);
+  std::uint32_t pieces[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t dot = t.find('.');
+    const bool last = i == 2;
+    if (last != (dot == std::string_view::npos)) {
+      return std::nullopt;
+    }
+    const auto piece = parse_version_piece(t.substr(0, dot));
+    if (!piece) {
+      return std::nullopt;
+    }
+    pieces[i] = *piece;
+    t = last ? std::string_view() : t.substr(dot + 1);
+  }
+  return Version{pieces[0], pieces[1], pieces[2]};
+}
+
+std::optional<std::string> newer_version(std::optional<std::string_view> newest,
+                                         std::string_view running) {
+  if (!newest) {
+    return std::nullopt;
+  }
+  const std::string_view candidate = text::trim(*newest);
+  const auto a = parse_version(candidate);
+  const auto b = parse_version(running);
+  if (!a || !b || !(*a > *b)) {
+    return std::nullopt;
+  }
+  return std::string(candidate);
+}
+
+std::optional<NewVersion> catalog_new_version(std::string_view running_version) {
+  const auto latest = latest_versions();
+  if (!latest) {
+    return std::nullopt;
+  }
+  auto version = newer_version(latest->mac, running_version);
+  if (!version) {
+    return std::nullopt;
+  }
+  NewVersion out{std::move(*version), std::nullopt};
+  if (latest->note && !text::is_blank(*latest->note)) {
+    out.note = std::string(first_chars(text::trim(*latest->note), 120));
+  }
+  return out;
+}
+
+json::Array handed_over_charm_prompts() {
+  return prompts_handoff().copy();
+}
+json::Array handed_over_prompt_categories() {
+  return prompt_categories_handoff().copy();
+}
+json::Array handed_over_festivals() {
+  return festivals_handoff().copy();
+}
+std::optional<json::Array> handed_over_buddy_reminders() {
+  return buddy_handoff().copy();
+}
+
+}  // namespace swaylet_core::catalog
