@@ -35,9 +35,7 @@ function(swaylet_library name)
     if(NOT labels)
       set(labels unit)
     endif()
-    gtest_discover_tests(${name}_tests
-      PROPERTIES LABELS "${labels}"
-      DISCOVERY_TIMEOUT 60)
+    swaylet_gtest(${name}_tests LABELS ${labels})
   endif()
 endfunction()
 
@@ -63,4 +61,15 @@ function(swaylet_desktop_tests library)
   add_test(NAME ${target}
     COMMAND "${PROJECT_SOURCE_DIR}/scripts/with-test-desktop.sh" -- "$<TARGET_FILE:${target}>")
   set_tests_properties(${target} PROPERTIES LABELS desktop TIMEOUT 600)
+endfunction()
+
+# swaylet_gtest(<test executable> LABELS <labels...>)
+#
+# Registers a GoogleTest executable as one CTest test that runs all its cases
+# in one process: starting a process per case costs far more than the cases
+# themselves, above all under the sanitizers.
+function(swaylet_gtest target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
+  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 900)
 endfunction()
