@@ -38,13 +38,15 @@ export function Sidebar(props: SidebarProps) {
                   onClick={() => props.onGoTo(entry.page)}
                 >
                   <Icon />
-                  <span class="nav__title">{t(entry.titleKey)}</span>
+                  <span class="nav__text">
+                    <span class="nav__title">{t(entry.titleKey)}</span>
+                    {entry.page === 'timer' && props.rotation ? (
+                      <span class={props.rotation.paused ? 'pill pill--paused' : 'pill pill--on'}>
+                        {t(props.rotation.paused ? 'rotate.paused' : 'nav.timerOn')}
+                      </span>
+                    ) : null}
+                  </span>
                   {badge > 0 ? <span class="badge">{badge}</span> : null}
-                  {entry.page === 'timer' && props.rotation ? (
-                    <span class={props.rotation.paused ? 'pill pill--paused' : 'pill pill--on'}>
-                      {t(props.rotation.paused ? 'rotate.paused' : 'nav.timerOn')}
-                    </span>
-                  ) : null}
                 </button>
                 {entry.page === 'timer' && props.rotation ? (
                   <TimerToggle paused={props.rotation.paused} onToggle={props.onToggleTimer} />
