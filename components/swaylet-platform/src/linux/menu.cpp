@@ -1,0 +1,123 @@
+#include "swaylet_platform/x11/menu.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <variant>
+
+namespace swaylet_platform::x11::menu {
+
+namespace {
+
+using swaylet_core::MenuEntry;
+
+constexpr const char* kTagKey = "swaylet-menu-tag";
+
+// One open menu: the ids of its items and what was chosen. Items are told
+// apart by their position in `ids` (disabled items hold a place too), so
+// the handler never needs the widget.
+struct MenuRun {
+  std::vector<std::string> ids;
+  std::optional<std::size_t> chosen;
+  bool closed = false;
+};
+
+void on_item_activate(GtkMenuItem* item, gpointer data) {
+  auto* run = static_cast<MenuRun*>(data);
+  run->chosen = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), kTagKey));
+}
+
+void on_menu_deactivate(GtkMenuShell*, gpointer data) {
+  static_cast<MenuRun*>(data)->closed = true;
+}
+
+void add_entries(GtkMenuShell* menu, const std::vector<MenuEntry>& entries, MenuRun& run) {
+  for (const MenuEntry& entry : entries) {
+    GtkWidget* widget = nullptr;
+    if (const auto* item = std::get_if<MenuEntry::Item>(&entry.value)) {
+      // Plain labels: a title is shown as written, underscores included.
+      if (item->checked) {
+        widget = gtk_check_menu_item_new_with_label(item->title.c_str());
+        // Set before the handler is connected: setting the state emits "activate".
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), *item->checked);
+      } else {
+        widget = gtk_menu_item_new_with_label(item->title.c_str());
+      }
+      gtk_widget_set_sensitive(widget, item->enabled);
+      if (item->enabled) {
+        g_object_set_data(G_OBJECT(widget), kTagKey, GSIZE_TO_POINTER(run.ids.size()));
+        g_signal_connect(widget, "activate", G_CALLBACK(on_item_activate), &run);
+      }
+      run.ids.push_back(item->id);
+    } else if (std::holds_alternative<MenuEntry::Separator>(entry.value)) {
+      widget = gtk_separator_menu_item_new();
+    } else {
+      const auto& submenu = std::get<MenuEntry::Submenu>(entry.value);
+      widget = gtk_menu_item_new_with_label(submenu.title.c_str());
+      GtkWidget* child = gtk_menu_new();
+      add_entries(GTK_MENU_SHELL(child), submenu.entries, run);
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), child);
+    }
+    gtk_menu_shell_append(menu, widget);
+  }
+}
+
+// GTK grabs the pointer and keyboard for a pop-up on the device of the event
+// that opened it; the overlay opens the menu from its timer, not from an
+// event, so a stand-in press of the right button on the pointer is made.
+GdkEvent* stand_in_trigger(GdkWindow* root) {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(root));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr)
+    return nullptr;
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+  event->button.window = GDK_WINDOW(g_object_ref(root));
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.button = GDK_BUTTON_SECONDARY;
+  gdk_event_set_device(event, pointer);
+  return event;
+}
+
+}  // namespace
+
+std::optional<std::string> show(const std::vector<MenuEntry>& entries, const MenuAnchor& anchor) {
+  GdkWindow* root = gdk_get_default_root_window();
+  if (root == nullptr || entries.empty())
+    return std::nullopt;
+
+  MenuRun run;
+  GtkWidget* menu = gtk_menu_new();
+  g_object_ref_sink(menu);
+  add_entries(GTK_MENU_SHELL(menu), entries, run);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(on_menu_deactivate), &run);
+  gtk_widget_show_all(menu);
+
+  // A one-pixel rectangle at the chosen point: opening to the right puts the
+  // menu's top-left corner on it, opening to the left its top-right corner.
+  const Point at = anchor.open_right ? anchor.right : anchor.left;
+  GdkRectangle rect{static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)), 1, 1};
+  GdkEvent* trigger = stand_in_trigger(root);
+  gtk_menu_popup_at_rect(GTK_MENU(menu), root, &rect, GDK_GRAVITY_NORTH_WEST,
+                         anchor.open_right ? GDK_GRAVITY_NORTH_WEST : GDK_GRAVITY_NORTH_EAST,
+                         trigger);
+  if (trigger != nullptr)
+    gdk_event_free(trigger);
+
+  // A menu that could not take the pointer is closed at once; otherwise wait
+  // for the user. An item's "activate" comes right after "deactivate", in the
+  // same event, so the choice is in place when the loop ends.
+  if (!gtk_widget_get_visible(menu))
+    run.closed = true;
+  while (!run.closed)
+    g_main_context_iteration(nullptr, TRUE);
+
+  g_signal_handlers_disconnect_by_data(menu, &run);
+  gtk_widget_destroy(menu);
+  g_object_unref(menu);
+
+  if (run.chosen && *run.chosen < run.ids.size())
+    return run.ids[*run.chosen];
+  return std::nullopt;
+}
+
+}  // namespace swaylet_platform::x11::menu
