@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
+
+#include "swaylet_render/pixel.hpp"
 
 namespace {
 
@@ -232,6 +235,21 @@ TEST(ApplyOpacity, Cases) {
       EXPECT_EQ(p, c.expected) << c.opacity;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoundByte, MatchesRoundHalfAwayThenClamp) {
+  const float cases[] = {-3.0F,   -0.5F,  0.0F,   0.49999997F, 0.5F,  1.5F,      2.5F,
+                         254.49F, 254.5F, 255.0F, 300.0F,      1e30F, 127.50001F};
+  for (const float v : cases) {
+    EXPECT_EQ(swaylet_render::pixel::round_byte(v),
+              static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0F, 255.0F)))
+        << v;
+  }
+  EXPECT_EQ(swaylet_render::pixel::round_byte(std::nanf("")), 0U);
 }
 
 }  // namespace

@@ -6,6 +6,19 @@
 
 namespace swaylet_render::pixel {
 
+// A float rounded to the nearest integer, halves away from zero, clamped to 0..255; NaN gives 0.
+// Same result as clamp(round(v), 0, 255), without the library call in the per-pixel loops.
+[[nodiscard]] inline std::uint32_t round_byte(float value) {
+  if (!(value > 0.0F)) {
+    return 0;
+  }
+  if (value >= 255.0F) {
+    return 255;
+  }
+  const auto whole = static_cast<std::uint32_t>(value);
+  return value - static_cast<float>(whole) >= 0.5F ? whole + 1 : whole;
+}
+
 // Bilinear blend of four premultiplied pixels, each byte on its own in floats: top row, bottom
 // row, then between the rows; rounded half away from zero and clamped to 0..255.
 [[nodiscard]] inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01,
@@ -18,9 +31,7 @@ namespace swaylet_render::pixel {
     const auto b11 = static_cast<float>((p11 >> shift) & 0xFF);
     const float top = b00 + (b10 - b00) * fx;
     const float bottom = b01 + (b11 - b01) * fx;
-    const float value = std::clamp(std::round(top + (bottom - top) * fy), 0.0F, 255.0F);
-    // NaN weights give NaN, which the clamp passes through: treat it as 0.
-    result |= (value >= 0.0F ? static_cast<std::uint32_t>(value) : 0U) << shift;
+    result |= round_byte(top + (bottom - top) * fy) << shift;
   }
   return result;
 }
