@@ -147,6 +147,12 @@ void GlobalShortcuts::unregister_all() {
   bindings_.clear();
 }
 
+void GlobalShortcuts::deliver_press(std::string_view accelerator) {
+  auto found = bindings_.find(accelerator);
+  if (found != bindings_.end())
+    on_key(found->second->x_form.c_str(), found->second.get());
+}
+
 bool GlobalShortcuts::is_registered(std::string_view accelerator) const {
   return bindings_.contains(accelerator);
 }

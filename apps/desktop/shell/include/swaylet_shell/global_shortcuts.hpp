@@ -38,6 +38,10 @@ class GlobalShortcuts {
   void unregister_all();
   bool is_registered(std::string_view accelerator) const;
 
+  // What the X key grab reports on every press of a registered key, the
+  // server's auto-repeats included (public so tests can repeat a held key).
+  void deliver_press(std::string_view accelerator);
+
   struct Binding;
 
  private:

@@ -1,0 +1,355 @@
+// The desktop services on a private X server and D-Bus session: the status
+// icon's menu read and clicked over D-Bus, global keys pressed with xdotool,
+// the link scheme handler and a notification caught by a server of our own.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "desktop/other_client.hpp"
+#include "swaylet_shell/desktop_entry.hpp"
+#include "swaylet_shell/global_shortcuts.hpp"
+#include "swaylet_shell/notifications.hpp"
+#include "swaylet_shell/status_icon.hpp"
+
+namespace swaylet_shell {
+namespace {
+
+using namespace std::chrono_literals;
+using swaylet_core::MenuEntry;
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10000ms) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  guint tick = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  g_source_remove(tick);
+  return done();
+}
+
+void pump_for(std::chrono::milliseconds time) {
+  pump_until([] { return false; }, time);
+}
+
+// A D-Bus call to ourselves: asynchronous, with the loop running meanwhile.
+GVariant* call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
+               const char* method, GVariant* parameters) {
+  struct Outcome {
+    GVariant* reply = nullptr;
+    bool done = false;
+    std::string error;
+  } outcome;
+  g_dbus_connection_call(
+      bus, name, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        out->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (error)
+          out->error = error->message;
+        g_clear_error(&error);
+        out->done = true;
+      },
+      &outcome);
+  pump_until([&] { return outcome.done; });
+  EXPECT_EQ(outcome.error, "") << method << " on " << path;
+  return outcome.reply;
+}
+
+// Labels of a dbusmenu layout, depth first, submenus in brackets.
+std::string labels(GVariant* node) {
+  gint32 id = 0;
+  GVariant* properties = nullptr;
+  GVariant* children = nullptr;
+  g_variant_get(node, "(i@a{sv}@av)", &id, &properties, &children);
+  std::string out;
+  const gchar* label = nullptr;
+  if (g_variant_lookup(properties, "label", "&s", &label))
+    out += label;
+  const gchar* type = nullptr;
+  if (g_variant_lookup(properties, "type", "&s", &type) && std::string(type) == "separator") {
+    out += "-";
+  }
+  gboolean enabled = TRUE;
+  if (g_variant_lookup(properties, "enabled", "b", &enabled) && !enabled)
+    out += "(off)";
+  gint32 toggle = -1;
+  if (g_variant_lookup(properties, "toggle-state", "i", &toggle)) {
+    out += toggle == 1 ? "(on)" : "(unchecked)";
+  }
+  std::string inner;
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    if (!inner.empty())
+      inner += ",";
+    inner += labels(child);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  if (!inner.empty())
+    out += "[" + inner + "]";
+  g_variant_unref(properties);
+  g_variant_unref(children);
+  return out;
+}
+
+// The dbusmenu id of the first item with this label.
+std::optional<gint32> find_id(GVariant* node, std::string_view wanted) {
+  gint32 id = 0;
+  GVariant* properties = nullptr;
+  GVariant* children = nullptr;
+  g_variant_get(node, "(i@a{sv}@av)", &id, &properties, &children);
+  std::optional<gint32> found;
+  const gchar* label = nullptr;
+  if (g_variant_lookup(properties, "label", "&s", &label) && wanted == label)
+    found = id;
+  for (gsize i = 0; !found && i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    found = find_id(child, wanted);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(properties);
+  g_variant_unref(children);
+  return found;
+}
+
+TEST(StatusIconMenu, IsReadAndClickedOverDBus) {
+  char folder[] = "/tmp/swaylet-icon-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::vector<std::string> chosen;
+  auto icon = StatusIcon::create("swaylet-test", star_icon(), folder,
+                                 [&](const std::string& id) { chosen.push_back(id); });
+  ASSERT_TRUE(icon.has_value()) << icon.error();
+  std::vector<MenuEntry> entries = {
+      MenuEntry::item("toggle", "Hide charm"),
+      MenuEntry::separator(),
+      MenuEntry::submenu("Display", {MenuEntry::item("display:0", "Left", true, true),
+                                     MenuEntry::item("display:1", "Right", true, false)}),
+      MenuEntry::item("update", "No update", false),
+      MenuEntry::item("quit", "Quit Swaylet"),
+  };
+  ASSERT_TRUE((*icon)->set_menu(entries).has_value());
+  pump_for(300ms);
+
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  const char* self = g_dbus_connection_get_unique_name(bus);
+  GVariant* menu_path = call(bus, self, "/org/ayatana/NotificationItem/swaylet_test",
+                             "org.freedesktop.DBus.Properties", "Get",
+                             g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"));
+  ASSERT_NE(menu_path, nullptr);
+  GVariant* boxed = nullptr;
+  g_variant_get(menu_path, "(v)", &boxed);
+  std::string path = g_variant_get_string(boxed, nullptr);
+  g_variant_unref(boxed);
+  g_variant_unref(menu_path);
+
+  GVariant* layout = call(bus, self, path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  ASSERT_NE(layout, nullptr);
+  guint32 revision = 0;
+  GVariant* root = nullptr;
+  g_variant_get(layout, "(u@(ia{sv}av))", &revision, &root);
+  EXPECT_EQ(labels(root),
+            "[Hide charm,-,Display[Left(on),Right(unchecked)],No update(off),Quit Swaylet]");
+  auto quit = find_id(root, "Quit Swaylet");
+  auto right = find_id(root, "Right");
+  g_variant_unref(root);
+  g_variant_unref(layout);
+  ASSERT_TRUE(quit && right);
+
+  for (gint32 id : {*right, *quit}) {
+    GVariant* reply = call(bus, self, path.c_str(), "com.canonical.dbusmenu", "Event",
+                           g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+    if (reply)
+      g_variant_unref(reply);
+  }
+  EXPECT_TRUE(pump_until([&] { return chosen.size() == 2; }));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"display:1", "quit"}));
+  g_object_unref(bus);
+  icon->reset();
+  std::filesystem::remove_all(folder);
+}
+
+void xdotool(const std::string& arguments) {
+  std::string command = "xdotool " + arguments;
+  ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST(GlobalKeys, OneActionPerPressAndTheFailuresNamed) {
+  GlobalShortcuts shortcuts;
+  std::vector<std::string> pressed;
+  shortcuts.set_handler([&](const std::string& accelerator) { pressed.push_back(accelerator); });
+  ASSERT_TRUE(shortcuts.register_shortcut("CommandOrControl+Alt+H").has_value());
+  pump_for(100ms);
+
+  // While the key is held, the presses that auto-repeat adds act no more.
+  xdotool("keydown ctrl+alt+h");
+  ASSERT_TRUE(pump_until([&] { return pressed.size() == 1; }));
+  EXPECT_EQ(pressed.front(), "CommandOrControl+Alt+H");
+  for (int i = 0; i < 5; ++i) {
+    shortcuts.deliver_press("CommandOrControl+Alt+H");
+    pump_for(60ms);
+  }
+  EXPECT_EQ(pressed.size(), 1u);
+  xdotool("keyup ctrl+alt+h");
+  pump_for(200ms);
+
+  // Released and pressed again: a new action.
+  xdotool("keydown ctrl+alt+h");
+  EXPECT_TRUE(pump_until([&] { return pressed.size() == 2; }));
+  xdotool("keyup ctrl+alt+h");
+  pump_for(200ms);
+
+  EXPECT_EQ(shortcuts.register_shortcut("CommandOrControl+Alt+Bogus"),
+            std::unexpected(ShortcutError::invalid));
+
+  // Another program holds Ctrl+Alt+J.
+  {
+    swaylet_shell_test_support::OtherClient other;
+    ASSERT_TRUE(other.grab_control_alt("j"));
+    EXPECT_EQ(shortcuts.register_shortcut("Ctrl+Alt+J"), std::unexpected(ShortcutError::taken));
+    EXPECT_FALSE(shortcuts.is_registered("Ctrl+Alt+J"));
+  }
+
+  shortcuts.unregister_all();
+  xdotool("keydown ctrl+alt+h");
+  xdotool("keyup ctrl+alt+h");
+  pump_for(500ms);
+  EXPECT_EQ(pressed.size(), 2u);
+}
+
+TEST(LinkScheme, ProgramBecomesTheUsersHandler) {
+  std::filesystem::path data = g_get_user_data_dir();
+  ASSERT_EQ(data.string().find(g_get_home_dir()), 0u) << "not a private home";
+  auto registered =
+      register_link_scheme(data, "com.quillmarsh.swaylet", "Swaylet", "/usr/bin/true");
+  ASSERT_TRUE(registered.has_value()) << registered.error();
+  GAppInfo* handler = g_app_info_get_default_for_uri_scheme("swaylet");
+  ASSERT_NE(handler, nullptr);
+  EXPECT_STREQ(g_app_info_get_id(handler), "com.quillmarsh.swaylet.desktop");
+  g_object_unref(handler);
+}
+
+// A notification server on its own thread and connection, so that the
+// notifier's blocking call is answered while the test's thread waits.
+class NotificationServer {
+ public:
+  NotificationServer() {
+    thread_ = std::thread([this] { serve(); });
+    std::unique_lock lock(mutex_);
+    ready_cv_.wait_for(lock, 5s, [this] { return ready_; });
+  }
+  ~NotificationServer() {
+    if (loop_)
+      g_main_loop_quit(loop_);
+    thread_.join();
+  }
+  std::vector<std::string> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  static constexpr const char* kXml = R"(<node><interface name="org.freedesktop.Notifications">
+    <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="as" direction="in"/><arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
+      <arg type="u" direction="out"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/></method>
+  </interface></node>)";
+
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer data) {
+    auto* self = static_cast<NotificationServer*>(data);
+    std::string name = method;
+    if (name == "Notify") {
+      const gchar *app = nullptr, *summary = nullptr, *body = nullptr;
+      g_variant_get_child(parameters, 0, "&s", &app);
+      g_variant_get_child(parameters, 3, "&s", &summary);
+      g_variant_get_child(parameters, 4, "&s", &body);
+      {
+        std::lock_guard lock(self->mutex_);
+        self->received_.push_back(std::string(app) + "|" + summary + "|" + body);
+      }
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
+    } else if (name == "GetCapabilities") {
+      const gchar* caps[] = {"body", "body-markup", nullptr};
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+    } else {
+      g_dbus_method_invocation_return_value(invocation,
+                                            g_variant_new("(ssss)", "test", "swaylet", "1", "1.2"));
+    }
+  }
+
+  void serve() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0],
+                                      &vtable, this, nullptr, nullptr);
+    GVariant* owned = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.freedesktop.Notifications", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, nullptr);
+    if (owned)
+      g_variant_unref(owned);
+    loop_ = g_main_loop_new(context, FALSE);
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = true;
+    }
+    ready_cv_.notify_all();
+    g_main_loop_run(loop_);
+    g_main_loop_unref(loop_);
+    g_dbus_node_info_unref(node);
+    g_object_unref(bus);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  std::thread thread_;
+  GMainLoop* loop_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable ready_cv_;
+  bool ready_ = false;
+  std::vector<std::string> received_;
+};
+
+TEST(Notifications, ShowTitleAndEscapedBodyUnderTheApplicationsName) {
+  NotificationServer server;
+  Notifier notifier("com.quillmarsh.swaylet", "Swaylet");
+  auto shown = notifier.show("New charms", "Fish & <b>chips</b>");
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  shown = notifier.show("", "untitled");
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  auto received = server.received();
+  EXPECT_EQ(received, (std::vector<std::string>{
+                          "com.quillmarsh.swaylet|New charms|Fish &amp; &lt;b&gt;chips&lt;/b&gt;",
+                          "com.quillmarsh.swaylet|Swaylet|untitled"}));
+}
+
+}  // namespace
+}  // namespace swaylet_shell
