@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "swaylet_core/banners.hpp"
+#include "swaylet_core/catalog.hpp"
+#include "swaylet_core/features.hpp"
+#include "swaylet_core/regions.hpp"
+
+namespace {
+
+namespace catalog = swaylet_core::catalog;
+namespace json = swaylet_core::json;
+using swaylet_core::packs::CatalogPack;
+using swaylet_core::rotation::PackTime;
+
+json::Value banner(std::string id) {
+  return json::Object{{"id", {}, std::move(id)},    {"kind", {}, "charms"},
+                      {"title", {}, "New"},         {"target", {}, "none"},
+                      {"starts", {}, "2025-01-01"}, {"ends", {}, "2025-12-31"}};
+}
+
+json::Value story(std::string text) {
+  return json::Object{{"story", {}, std::move(text)}};
+}
+
+CatalogPack pack(std::string id, std::vector<std::string> charms = {"star"}) {
+  CatalogPack p;
+  p.id = std::move(id);
+  p.name = "Pack";
+  p.charms = std::move(charms);
+  return p;
+}
+
+// Two catalogues that differ in every registry, named by a letter.
+catalog::Catalog lettered(char letter) {
+  const std::string l(1, letter);
+  catalog::Catalog c;
+  c.kind = "catalog";
+  c.categories = {{"cat-" + l, "C", {}, 0}};
+  c.packs = {pack("pack-" + l)};
+  c.charm_countries = {{"star", letter == 'a' ? "IN" : "MY"}};
+  c.latest_versions = catalog::LatestVersions{std::nullopt, l == "a" ? "1.0.0" : "2.0.0",
+                                              std::nullopt, std::nullopt};
+  c.charm_prompts = {json::Value(l)};
+  c.banners = {banner("banner-" + l)};
+  c.charm_stories = {{"star", story(l)}};
+  c.features = {{"fun", json::Value(letter == 'b')}};
+  c.buddy_reminders = json::Array{json::Value(l)};
+  return c;
+}
+
+char letter_of(bool is_b) {
+  return is_b ? 'b' : 'a';
+}
+
+// Which catalogue each registry shows, in application order.
+std::string snapshot() {
+  std::string s;
+  s += letter_of(swaylet_core::categories::all().at(0).id == "cat-b");
+  s += letter_of(swaylet_core::packs::all().at(0).id == "pack-b");
+  s += letter_of(swaylet_core::regions::charm_country("star") == "MY");
+  s += letter_of(catalog::latest_versions()->mac == "2.0.0");
+  s += letter_of(swaylet_core::banners::all().at(0).id == "banner-b");
+  s += letter_of(catalog::charm_story("star", "en") == "b");
+  s += letter_of(swaylet_core::features::usable("fun"));
+  return s;
+}
+
+TEST(CatalogApply, StepsRunInTheFixedOrder) {
+  lettered('a').apply();
+  ASSERT_EQ(snapshot(), "aaaaaaa");
+
+  std::vector<std::string> seen;
+  const catalog::Receivers recording{
+      .charm_prompts =
+          [&](const json::Array& l) {
+            seen.push_back("prompts " + snapshot());
+            (void)l;
+          },
+      .prompt_categories =
+          [&](const json::Array&) { seen.push_back("prompt categories " + snapshot()); },
+      .festivals = [&](const json::Array&) { seen.push_back("festivals " + snapshot()); },
+      .buddy_reminders =
+          [&](const std::optional<json::Array>&) { seen.push_back("reminders " + snapshot()); },
+  };
+  lettered('b').apply(recording);
+  // Categories, packs, countries, versions | prompts, festivals | banners,
+  // stories, features | reminders.
+  EXPECT_EQ(seen, (std::vector<std::string>{"prompts bbbbaaa", "prompt categories bbbbaaa",
+                                            "festivals bbbbaaa", "reminders bbbbbbb"}));
+}
+
+TEST(CatalogApply, DefaultReceiversKeepTheListsAsGiven) {
+  catalog::Catalog c = lettered('a');
+  c.prompt_categories = {json::Value(1)};
+  c.festivals = {json::Value(2), json::Value(3)};
+  c.apply();
+  EXPECT_EQ(catalog::handed_over_charm_prompts(), json::Array{json::Value("a")});
+  EXPECT_EQ(catalog::handed_over_prompt_categories(), json::Array{json::Value(1)});
+  EXPECT_EQ(catalog::handed_over_festivals().size(), 2u);
+  EXPECT_EQ(catalog::handed_over_buddy_reminders(), json::Array{json::Value("a")});
+  c.buddy_reminders.reset();
+  c.apply();
+  EXPECT_FALSE(catalog::handed_over_buddy_reminders());
+}
+
+TEST(CatalogApply, FreePacksAreMarkedFreeAndFollowThePacks) {
+  catalog::Catalog c;
+  c.packs = {pack("one"), pack("two")};
+  c.packs[1].free = true;
+  c.free_packs = {pack("three")};
+  c.apply();
+  const auto all = swaylet_core::packs::all();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].id, "one");
+  EXPECT_FALSE(all[0].free);
+  EXPECT_TRUE(all[1].free);
+  EXPECT_EQ(all[2].id, "three");
+  EXPECT_TRUE(all[2].free);
+  EXPECT_EQ(swaylet_core::packs::find("three")->id, "three");
+  EXPECT_FALSE(swaylet_core::packs::find("four"));
+}
+
+TEST(CatalogApply, TimeTablesComeOnlyFromPackTimes) {
+  catalog::Catalog c;
+  c.packs = {pack("rows", {"star", "moon"}), pack("many"), pack("own-times")};
+  c.packs[2].times = {{"star", "7:30"}};
+  c.pack_times["rows"] = {{"star", " 7:30 "}, {"star", "25:00"}, {"sun", "8:00"}, {"moon", "x"}};
+  c.pack_times["many"].assign(100, PackTime{"star", "09:15"});
+  c.apply();
+  EXPECT_EQ(swaylet_core::packs::find("rows")->times, (std::vector<PackTime>{{"star", " 7:30 "}}));
+  EXPECT_EQ(swaylet_core::packs::find("many")->times.size(), 96u);
+  EXPECT_TRUE(swaylet_core::packs::find("own-times")->times.empty());
+}
+
+TEST(CatalogApply, NewestVersionAndNote) {
+  struct Case {
+    std::optional<std::string> mac;
+    std::optional<std::string> note;
+    std::optional<catalog::NewVersion> expected;
+  };
+  const std::string long_note = std::string(119, 'n') + "\xC3\xA9" + std::string(80, 'x');
+  const Case cases[] = {
+      {"0.2.0", std::nullopt, catalog::NewVersion{"0.2.0", std::nullopt}},
+      {" 0.2.0 ", "  Faster charms. ", catalog::NewVersion{"0.2.0", "Faster charms."}},
+      {"0.2.0", long_note, catalog::NewVersion{"0.2.0", std::string(119, 'n') + "\xC3\xA9"}},
+      {"0.2.0", "   ", catalog::NewVersion{"0.2.0", std::nullopt}},
+      {"0.1.11", "note", std::nullopt},
+      {"0.1.9", std::nullopt, std::nullopt},
+      {"0.2", std::nullopt, std::nullopt},
+      {std::nullopt, "note", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    catalog::Catalog c;
+    c.latest_versions = catalog::LatestVersions{std::nullopt, k.mac, std::nullopt, k.note};
+    c.apply();
+    EXPECT_EQ(catalog::catalog_new_version("0.1.11"), k.expected) << k.mac.value_or("(none)");
+  }
+  catalog::Catalog without;
+  without.apply();
+  EXPECT_FALSE(catalog::latest_versions());
+  EXPECT_FALSE(catalog::catalog_new_version("0.0.1"));
+}
+
+TEST(CatalogApply, StoriesAreFilteredAndLookedUpByLanguage) {
+  catalog::Catalog c;
+  c.charm_stories = {
+      {"star", json::Object{{"story", {}, " Once. "},
+                            {"translations",
+                             {},
+                             json::Object{{"ta", {}, " Oru. "},
+                                          {"hi", {}, "  "},
+                                          {"ms", {}, std::string(601, 'm')}}},
+                            {"extra", {}, 1}}},
+      {"moon", json::Array{json::Value("Tuple form"), json::Object{{"ms", {}, "Bulan"}}}},
+      {"sun", json::Array{json::Value("Only the story")}},
+      {"Lucky_Star", story("Bad key")},
+      {"long", story(std::string(601, 'x'))},
+      {"blank", story(" \n ")},
+      {"no-story", json::Object{{"translations", {}, json::Object{}}}},
+      {"wrong-type", json::Value(5)},
+      {"three", json::Array{json::Value("a"), json::Object{}, json::Value("c")}},
+      {"at-limit", story(std::string(600, 'y'))},
+  };
+  c.apply();
+  EXPECT_EQ(catalog::charm_story("star", "en"), "Once.");
+  EXPECT_EQ(catalog::charm_story("star", "ta"), "Oru.");
+  EXPECT_EQ(catalog::charm_story("star", "hi"), "Once.");  // blank translation dropped
+  EXPECT_EQ(catalog::charm_story("star", "ms"), "Once.");  // over-long translation dropped
+  EXPECT_EQ(catalog::charm_story("moon", "ms"), "Bulan");
+  EXPECT_EQ(catalog::charm_story("sun", "en"), "Only the story");
+  EXPECT_EQ(catalog::charm_story("at-limit", "en"), std::string(600, 'y'));
+  for (const char* dropped : {"Lucky_Star", "long", "blank", "no-story", "wrong-type", "three"}) {
+    EXPECT_FALSE(catalog::charm_story(dropped, "en")) << dropped;
+  }
+}
+
+TEST(CatalogApply, StoryMapExaminesOnlyTheFirst2000Ids) {
+  catalog::Catalog c;
+  for (int i = 0; i < 2500; ++i) {
+    c.charm_stories.emplace("s" + std::to_string(10000 + i), story("x"));
+  }
+  c.apply();
+  EXPECT_TRUE(catalog::charm_story("s11999", "en"));
+  EXPECT_FALSE(catalog::charm_story("s12000", "en"));
+
+  // Invalid entries count towards the 2000 examined.
+  c.charm_stories.emplace("a-first", json::Value(1));
+  c.apply();
+  EXPECT_TRUE(catalog::charm_story("s11998", "en"));
+  EXPECT_FALSE(catalog::charm_story("s11999", "en"));
+}
+
+TEST(CatalogApply, EachApplicationReplacesEverything) {
+  lettered('a').apply();
+  catalog::Catalog empty;
+  empty.apply();
+  EXPECT_TRUE(swaylet_core::categories::all().empty());
+  EXPECT_TRUE(swaylet_core::packs::all().empty());
+  EXPECT_FALSE(swaylet_core::regions::charm_country("star"));
+  EXPECT_TRUE(swaylet_core::banners::all().empty());
+  EXPECT_FALSE(catalog::charm_story("star", "en"));
+  EXPECT_FALSE(swaylet_core::features::usable("fun"));
+  EXPECT_TRUE(catalog::handed_over_charm_prompts().empty());
+}
+
+}  // namespace
