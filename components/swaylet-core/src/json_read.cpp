@@ -180,6 +180,22 @@ std::expected<std::size_t, Error> read_variant(const Value& v,
   return static_cast<std::size_t>(found - names.begin());
 }
 
+std::expected<std::vector<std::string>, Error> read_string_list(const Value& v) {
+  if (!v.is_array()) {
+    return std::unexpected(invalid_type(v, "a sequence"));
+  }
+  std::vector<std::string> out;
+  out.reserve(v.as_array().size());
+  for (const Value& item : v.as_array()) {
+    auto text = read_string(item);
+    if (!text) {
+      return std::unexpected(std::move(text.error()));
+    }
+    out.push_back(std::move(*text));
+  }
+  return out;
+}
+
 ObjectFields::ObjectFields(std::string_view record, std::initializer_list<std::string_view> keys,
                            UnknownKeys unknown)
     : record_(record), keys_(keys), seen_(keys.size(), false), unknown_(unknown) {}

@@ -88,22 +88,6 @@ std::expected<void, json::Error> assign(T& field, std::expected<T, json::Error> 
   return {};
 }
 
-std::expected<std::vector<std::string>, json::Error> read_string_list(const json::Value& value) {
-  if (!value.is_array()) {
-    return std::unexpected(json::invalid_type(value, "a sequence"));
-  }
-  std::vector<std::string> out;
-  out.reserve(value.as_array().size());
-  for (const json::Value& item : value.as_array()) {
-    auto s = json::read_string(item);
-    if (!s) {
-      return std::unexpected(std::move(s.error()));
-    }
-    out.push_back(std::move(*s));
-  }
-  return out;
-}
-
 // A map of counts: a later repeat of a banner id replaces the earlier count.
 std::expected<std::map<std::string, std::uint8_t>, json::Error> read_counts(
     const json::Value& value) {
@@ -304,9 +288,9 @@ std::expected<Preferences, json::Error> read_preferences(const json::Value& valu
         if (key == "bannerCloses")
           return assign(p.banner_closes, read_counts(v));
         if (key == "newsRead")
-          return assign(p.news_read, read_string_list(v));
+          return assign(p.news_read, json::read_string_list(v));
         if (key == "newsNotified")
-          return assign(p.news_notified, read_string_list(v));
+          return assign(p.news_notified, json::read_string_list(v));
         if (key == "newsNotifiedDay")
           return assign(p.news_notified_day, json::read_i64(v));
         if (key == "luckyDay")

@@ -57,6 +57,8 @@ std::expected<double, Error> read_f64(const Value& v);
 // One of `names` (compared exactly); returns its index.
 std::expected<std::size_t, Error> read_variant(const Value& v,
                                                std::span<const std::string_view> names);
+// A sequence of strings, in order.
+std::expected<std::vector<std::string>, Error> read_string_list(const Value& v);
 
 // Reads `null` as an absent value and anything else with `read`.
 template <class T, class Read>
