@@ -6,15 +6,6 @@ namespace swaylet_core::app_state {
 
 namespace {
 
-template <class T>
-std::expected<void, json::Error> assign(T& field, std::expected<T, json::Error> read) {
-  if (!read) {
-    return std::unexpected(std::move(read.error()));
-  }
-  field = std::move(*read);
-  return {};
-}
-
 std::expected<std::optional<std::string>, json::Error> optional_text(const json::Value& v) {
   return json::read_optional<std::string>(v, json::read_string);
 }
@@ -41,37 +32,38 @@ std::expected<AppState, json::Error> read_value(const json::Value& value) {
   auto read = fields.read(
       value, [&](std::string_view key, const json::Value& v) -> std::expected<void, json::Error> {
         if (key == "charm")
-          return assign(s.charm, optional_text(v));
+          return json::assign(s.charm, optional_text(v));
         if (key == "size")
-          return assign(s.size, optional_text(v));
+          return json::assign(s.size, optional_text(v));
         if (key == "emoji")
-          return assign(s.emoji, optional_text(v));
+          return json::assign(s.emoji, optional_text(v));
         if (key == "placement")
-          return assign(s.placement, display::read_placement(v));
+          return json::assign(s.placement, display::read_placement(v));
         if (key == "preferences")
-          return assign(s.preferences, settings::read_preferences(v));
+          return json::assign(s.preferences, settings::read_preferences(v));
         if (key == "install_id")
-          return assign(s.install_id, optional_text(v));
+          return json::assign(s.install_id, optional_text(v));
         if (key == "install_reported_day") {
-          return assign(s.install_reported_day,
-                        json::read_optional<std::uint64_t>(v, json::read_u64));
+          return json::assign(s.install_reported_day,
+                              json::read_optional<std::uint64_t>(v, json::read_u64));
         }
         if (key == "favorites")
-          return assign(s.favorites, json::read_string_list(v));
+          return json::assign(s.favorites, json::read_string_list(v));
         if (key == "seen_version")
-          return assign(s.seen_version, optional_text(v));
+          return json::assign(s.seen_version, optional_text(v));
         if (key == "announced_version")
-          return assign(s.announced_version, optional_text(v));
+          return json::assign(s.announced_version, optional_text(v));
         if (key == "rotation") {
-          return assign(s.rotation, json::read_optional<json::Value>(v, [](const json::Value& r) {
-                          return object_as_read(r, "struct Rotation");
-                        }));
+          return json::assign(s.rotation,
+                              json::read_optional<json::Value>(v, [](const json::Value& r) {
+                                return object_as_read(r, "struct Rotation");
+                              }));
         }
         if (key == "greetings")
-          return assign(s.greetings, object_as_read(v, "struct Greetings"));
+          return json::assign(s.greetings, object_as_read(v, "struct Greetings"));
         if (key == "buddy")
-          return assign(s.buddy, object_as_read(v, "struct Buddy"));
-        return assign(s.scoreboard, scores::read_scoreboard_settings(v));  // "scoreboard"
+          return json::assign(s.buddy, object_as_read(v, "struct Buddy"));
+        return json::assign(s.scoreboard, scores::read_scoreboard_settings(v));  // "scoreboard"
       });
   if (!read) {
     return std::unexpected(std::move(read.error()));

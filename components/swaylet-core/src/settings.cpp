@@ -79,15 +79,6 @@ std::optional<TimeOfDay> read_time_of_day(std::string_view text) {
   return TimeOfDay{*hour, *minute};
 }
 
-template <class T>
-std::expected<void, json::Error> assign(T& field, std::expected<T, json::Error> read) {
-  if (!read) {
-    return std::unexpected(std::move(read.error()));
-  }
-  field = std::move(*read);
-  return {};
-}
-
 // A map of counts: a later repeat of a banner id replaces the earlier count.
 std::expected<std::map<std::string, std::uint8_t>, json::Error> read_counts(
     const json::Value& value) {
@@ -199,7 +190,7 @@ std::expected<Shortcuts, json::Error> read_shortcuts(const json::Value& value) {
   auto read = fields.read(value, [&](std::string_view key, const json::Value& v) {
     const auto index = static_cast<std::size_t>(
         std::find(Shortcuts::keys.begin(), Shortcuts::keys.end(), key) - Shortcuts::keys.begin());
-    return assign(out[index], json::read_string(v));
+    return json::assign(out[index], json::read_string(v));
   });
   if (!read) {
     return std::unexpected(std::move(read.error()));
@@ -242,9 +233,9 @@ std::expected<Preferences, json::Error> read_preferences(const json::Value& valu
   auto read = fields.read(
       value, [&](std::string_view key, const json::Value& v) -> std::expected<void, json::Error> {
         if (key == "breeze")
-          return assign(p.breeze, json::read_f32(v));
+          return json::assign(p.breeze, json::read_f32(v));
         if (key == "mouseAir")
-          return assign(p.mouse_air, json::read_bool(v));
+          return json::assign(p.mouse_air, json::read_bool(v));
         if (key == "motion") {
           auto index = json::read_variant(v, kMotionNames);
           if (!index) {
@@ -254,54 +245,54 @@ std::expected<Preferences, json::Error> read_preferences(const json::Value& valu
           return {};
         }
         if (key == "muted")
-          return assign(p.muted, json::read_bool(v));
+          return json::assign(p.muted, json::read_bool(v));
         if (key == "volume")
-          return assign(p.volume, json::read_f32(v));
+          return json::assign(p.volume, json::read_f32(v));
         if (key == "shortcuts")
-          return assign(p.shortcuts, read_shortcuts(v));
+          return json::assign(p.shortcuts, read_shortcuts(v));
         if (key == "launchAtLogin")
-          return assign(p.launch_at_login, json::read_bool(v));
+          return json::assign(p.launch_at_login, json::read_bool(v));
         if (key == "autoUpdate")
-          return assign(p.auto_update, json::read_bool(v));
+          return json::assign(p.auto_update, json::read_bool(v));
         if (key == "newCharmAlerts")
-          return assign(p.new_charm_alerts, json::read_bool(v));
+          return json::assign(p.new_charm_alerts, json::read_bool(v));
         if (key == "shareInstallInfo")
-          return assign(p.share_install_info, json::read_bool(v));
+          return json::assign(p.share_install_info, json::read_bool(v));
         if (key == "language")
-          return assign(p.language, json::read_string(v));
+          return json::assign(p.language, json::read_string(v));
         if (key == "sizeScale")
-          return assign(p.size_scale, json::read_f32(v));
+          return json::assign(p.size_scale, json::read_f32(v));
         if (key == "cordScale")
-          return assign(p.cord_scale, json::read_f32(v));
+          return json::assign(p.cord_scale, json::read_f32(v));
         if (key == "opacity")
-          return assign(p.opacity, json::read_f32(v));
+          return json::assign(p.opacity, json::read_f32(v));
         if (key == "alwaysOnTop")
-          return assign(p.always_on_top, json::read_bool(v));
+          return json::assign(p.always_on_top, json::read_bool(v));
         if (key == "hideInFullScreen")
-          return assign(p.hide_in_full_screen, json::read_bool(v));
+          return json::assign(p.hide_in_full_screen, json::read_bool(v));
         if (key == "hideFromCapture")
-          return assign(p.hide_from_capture, json::read_bool(v));
+          return json::assign(p.hide_from_capture, json::read_bool(v));
         if (key == "stepAside")
-          return assign(p.step_aside, json::read_bool(v));
+          return json::assign(p.step_aside, json::read_bool(v));
         if (key == "stepAsideTipShown")
-          return assign(p.step_aside_tip_shown, json::read_bool(v));
+          return json::assign(p.step_aside_tip_shown, json::read_bool(v));
         if (key == "bannerCloses")
-          return assign(p.banner_closes, read_counts(v));
+          return json::assign(p.banner_closes, read_counts(v));
         if (key == "newsRead")
-          return assign(p.news_read, json::read_string_list(v));
+          return json::assign(p.news_read, json::read_string_list(v));
         if (key == "newsNotified")
-          return assign(p.news_notified, json::read_string_list(v));
+          return json::assign(p.news_notified, json::read_string_list(v));
         if (key == "newsNotifiedDay")
-          return assign(p.news_notified_day, json::read_i64(v));
+          return json::assign(p.news_notified_day, json::read_i64(v));
         if (key == "luckyDay")
-          return assign(p.lucky_day, json::read_i64(v));
+          return json::assign(p.lucky_day, json::read_i64(v));
         if (key == "clockChime")
-          return assign(p.clock_chime, json::read_bool(v));
+          return json::assign(p.clock_chime, json::read_bool(v));
         if (key == "clockAlarmOn")
-          return assign(p.clock_alarm_on, json::read_bool(v));
+          return json::assign(p.clock_alarm_on, json::read_bool(v));
         if (key == "clockAlarmAt")
-          return assign(p.clock_alarm_at, json::read_string(v));
-        return assign(p.clock_tip_shown, json::read_bool(v));  // "clockTipShown"
+          return json::assign(p.clock_alarm_at, json::read_string(v));
+        return json::assign(p.clock_tip_shown, json::read_bool(v));  // "clockTipShown"
       });
   if (!read) {
     return std::unexpected(std::move(read.error()));

@@ -73,6 +73,17 @@ std::expected<std::optional<T>, Error> read_optional(const Value& v, Read&& read
   return std::optional<T>(std::move(*r));
 }
 
+// Stores a successful read in `field`, or hands the failure on: the body of
+// most ObjectFields callbacks.
+template <class T>
+std::expected<void, Error> assign(T& field, std::expected<T, Error> read) {
+  if (!read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  field = std::move(*read);
+  return {};
+}
+
 enum class UnknownKeys { skip, refuse };
 
 // Walks an object the strict way: members in document order, a known key
