@@ -227,3 +227,57 @@ TEST(CatalogApply, EachApplicationReplacesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+using swaylet_core::categories::CatalogCategory;
+using swaylet_core::categories::Label;
+
+// A language catalogue that knows only "category.photo".
+std::optional<std::string> known_keys(std::string_view key) {
+  if (key == "category.photo")
+    return "My photo charms";
+  return std::nullopt;
+}
+
+TEST(CategoryLabel, FallsBackFromTranslationToCatalogueToNameToId) {
+  swaylet_core::categories::set({
+      {"luck", " Luck ", {{"ta", " Adhirshtam "}, {"hi", "   "}}, 3},
+      {"photo", "Photos", {}, 1},
+      {"food-and-drink", "  ", {}, 2},
+      {"luck", "Second luck", {}, 9},
+  });
+  struct Case {
+    const char* id;
+    const char* language;
+    Label expected;
+  };
+  const Case cases[] = {
+      {"luck", "ta", {"Adhirshtam", 3}},
+      {"luck", "hi", {"Luck", 3}},  // a translation of spaces is ignored
+      {"luck", "en", {"Luck", 3}},
+      {"photo", "en", {"My photo charms", 1}},
+      {"food-and-drink", "en", {"Food And Drink", 2}},
+      {"street-food", "en", {"Street Food", 2147483647}},
+      {"--a--b-", "en", {"A B", 2147483647}},
+      {"---", "en", {"", 2147483647}},
+      {"\xC3\xA9t\xC3\xA9-x", "en", {"\xC3\x89t\xC3\xA9 X", 2147483647}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(swaylet_core::categories::label(c.id, c.language, known_keys), c.expected) << c.id;
+  }
+}
+
+TEST(PackTexts, LocalizedFallsBackPerText) {
+  CatalogPack p = pack("p");
+  p.description = "Own description";
+  p.translations["ta"] = {"Ta name", std::nullopt, std::nullopt};
+  p.translations["hi"] = {" ", " Hi description ", std::nullopt};
+  EXPECT_EQ(p.localized("ta").name, "Ta name");
+  EXPECT_EQ(p.localized("ta").description, "Own description");
+  EXPECT_EQ(p.localized("hi").name, "Pack");
+  EXPECT_EQ(p.localized("hi").description, " Hi description ");
+  EXPECT_EQ(p.localized("ms").name, "Pack");
+}
+
+}  // namespace

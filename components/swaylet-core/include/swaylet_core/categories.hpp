@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,22 @@ std::expected<CatalogCategory, json::Error> read_category(const json::Value& val
 // The registry: the catalogue's list in its order, unfiltered.
 void set(std::vector<CatalogCategory> categories);
 std::vector<CatalogCategory> all();
+
+struct Label {
+  std::string text;
+  std::int32_t sort_order;  // 2147483647 when no category has the id
+
+  friend bool operator==(const Label&, const Label&) = default;
+};
+
+// A language catalogue's text for a key (the interface language's when not
+// empty, else English's), or none.
+using TextLookup = std::function<std::optional<std::string>(std::string_view key)>;
+
+// How the gallery names a category id in the language with this code: the
+// category's translation, else the language catalogue's "category.<id>", else
+// the category's name, else words made from the id ("street-food" gives
+// "Street Food").
+Label label(std::string_view id, std::string_view language, const TextLookup& lookup);
 
 }  // namespace swaylet_core::categories
