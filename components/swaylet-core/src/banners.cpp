@@ -14,7 +14,6 @@ namespace swaylet_core::banners {
 namespace {
 
 using detail::Done;
-using detail::store;
 
 constexpr std::string_view kKinds[] = {"charms", "buddy"};
 constexpr std::string_view kTargets[] = {"pack", "charm", "character", "none"};
@@ -28,9 +27,10 @@ std::expected<BannerText, json::Error> read_text(const json::Value& value) {
   json::ObjectFields fields("struct BannerText", {"title", "text", "button"},
                             json::UnknownKeys::skip);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
-    return store(json::read_string(v), key == "title"  ? out.title
-                                       : key == "text" ? out.text
-                                                       : out.button);
+    return json::assign(key == "title"  ? out.title
+                        : key == "text" ? out.text
+                                        : out.button,
+                        json::read_string(v));
   });
   if (!walked)
     return std::unexpected(walked.error());
@@ -77,21 +77,21 @@ std::expected<Banner, json::Error> read_banner(const json::Value& value) {
                             json::UnknownKeys::skip);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
     if (key == "id")
-      return store(json::read_string(v), b.id);
+      return json::assign(b.id, json::read_string(v));
     if (key == "title")
-      return store(json::read_string(v), b.title);
+      return json::assign(b.title, json::read_string(v));
     if (key == "text")
-      return store(json::read_string(v), b.text);
+      return json::assign(b.text, json::read_string(v));
     if (key == "button")
-      return store(json::read_string(v), b.button);
+      return json::assign(b.button, json::read_string(v));
     if (key == "targetId")
-      return store(json::read_string(v), b.target_id);
+      return json::assign(b.target_id, json::read_string(v));
     if (key == "starts")
-      return store(json::read_string(v), b.starts);
+      return json::assign(b.starts, json::read_string(v));
     if (key == "ends")
-      return store(json::read_string(v), b.ends);
+      return json::assign(b.ends, json::read_string(v));
     if (key == "notify")
-      return store(json::read_bool(v), b.notify);
+      return json::assign(b.notify, json::read_bool(v));
     if (key == "kind") {
       auto k = json::read_variant(v, kKinds);
       if (!k)
@@ -107,12 +107,12 @@ std::expected<Banner, json::Error> read_banner(const json::Value& value) {
       return {};
     }
     if (key == "pictures") {
-      return store(detail::read_list<std::string>(v, json::read_string), b.pictures);
+      return json::assign(b.pictures, detail::read_list<std::string>(v, json::read_string));
     }
     if (key == "countries") {
-      return store(detail::read_list<std::string>(v, json::read_string), b.countries);
+      return json::assign(b.countries, detail::read_list<std::string>(v, json::read_string));
     }
-    return store(detail::read_map<BannerText>(v, read_text), b.translations);
+    return json::assign(b.translations, detail::read_map<BannerText>(v, read_text));
   });
   if (!walked)
     return std::unexpected(walked.error());

@@ -25,7 +25,6 @@ using detail::Done;
 using detail::read_any;
 using detail::read_list;
 using detail::read_map;
-using detail::store;
 
 // ---- reading the payload ----
 
@@ -35,10 +34,10 @@ std::expected<CatalogFile, json::Error> read_file(const json::Value& value) {
                             json::UnknownKeys::refuse);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
     if (key == "path")
-      return store(json::read_string(v), file.path);
+      return json::assign(file.path, json::read_string(v));
     if (key == "sha256")
-      return store(json::read_string(v), file.sha256);
-    return store(json::read_u64(v), file.size);
+      return json::assign(file.sha256, json::read_string(v));
+    return json::assign(file.size, json::read_u64(v));
   });
   if (!walked)
     return std::unexpected(walked.error());
@@ -53,13 +52,14 @@ std::expected<CatalogCharm, json::Error> read_charm(const json::Value& value) {
                             json::UnknownKeys::refuse);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
     if (key == "id")
-      return store(json::read_string(v), charm.id);
+      return json::assign(charm.id, json::read_string(v));
     if (key == "version")
-      return store(json::read_u32(v), charm.version);
+      return json::assign(charm.version, json::read_u32(v));
     if (key == "minAppVersion") {
-      return store(json::read_optional<std::string>(v, json::read_string), charm.min_app_version);
+      return json::assign(charm.min_app_version,
+                          json::read_optional<std::string>(v, json::read_string));
     }
-    return store(read_list<CatalogFile>(v, read_file), charm.files);
+    return json::assign(charm.files, read_list<CatalogFile>(v, read_file));
   });
   if (!walked)
     return std::unexpected(walked.error());
@@ -77,7 +77,7 @@ std::expected<LatestVersions, json::Error> read_latest_versions(const json::Valu
                  : key == "mac"     ? out.mac
                  : key == "android" ? out.android
                                     : out.note;
-    return store(json::read_optional<std::string>(v, json::read_string), slot);
+    return json::assign(slot, json::read_optional<std::string>(v, json::read_string));
   });
   if (!walked)
     return std::unexpected(walked.error());
@@ -98,46 +98,47 @@ std::expected<Catalog, json::Error> read_catalog(const json::Value& value) {
       json::UnknownKeys::skip);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
     if (key == "kind")
-      return store(json::read_string(v), c.kind);
+      return json::assign(c.kind, json::read_string(v));
     if (key == "issuedAt")
-      return store(json::read_i64(v), c.issued_at);
+      return json::assign(c.issued_at, json::read_i64(v));
     if (key == "charms")
-      return store(read_list<CatalogCharm>(v, read_charm), c.charms);
+      return json::assign(c.charms, read_list<CatalogCharm>(v, read_charm));
     if (key == "categories") {
-      return store(read_list<categories::CatalogCategory>(v, categories::read_category),
-                   c.categories);
+      return json::assign(c.categories,
+                          read_list<categories::CatalogCategory>(v, categories::read_category));
     }
     if (key == "packs")
-      return store(read_list<packs::CatalogPack>(v, packs::read_pack), c.packs);
+      return json::assign(c.packs, read_list<packs::CatalogPack>(v, packs::read_pack));
     if (key == "freePacks") {
-      return store(read_list<packs::CatalogPack>(v, packs::read_pack), c.free_packs);
+      return json::assign(c.free_packs, read_list<packs::CatalogPack>(v, packs::read_pack));
     }
     if (key == "packTimes") {
       const auto rows = [](const json::Value& list) {
         return read_list<rotation::PackTime>(list, rotation::read_pack_time);
       };
-      return store(read_map<std::vector<rotation::PackTime>>(v, rows), c.pack_times);
+      return json::assign(c.pack_times, read_map<std::vector<rotation::PackTime>>(v, rows));
     }
     if (key == "charmCountries") {
-      return store(read_map<std::string>(v, json::read_string), c.charm_countries);
+      return json::assign(c.charm_countries, read_map<std::string>(v, json::read_string));
     }
     if (key == "latestVersions") {
-      return store(json::read_optional<LatestVersions>(v, read_latest_versions), c.latest_versions);
+      return json::assign(c.latest_versions,
+                          json::read_optional<LatestVersions>(v, read_latest_versions));
     }
     if (key == "charmPrompts")
-      return store(read_array(v), c.charm_prompts);
+      return json::assign(c.charm_prompts, read_array(v));
     if (key == "promptCategories")
-      return store(read_array(v), c.prompt_categories);
+      return json::assign(c.prompt_categories, read_array(v));
     if (key == "festivals")
-      return store(read_array(v), c.festivals);
+      return json::assign(c.festivals, read_array(v));
     if (key == "features")
-      return store(read_map<json::Value>(v, read_any), c.features);
+      return json::assign(c.features, read_map<json::Value>(v, read_any));
     if (key == "buddyReminders") {
-      return store(json::read_optional<json::Array>(v, read_array), c.buddy_reminders);
+      return json::assign(c.buddy_reminders, json::read_optional<json::Array>(v, read_array));
     }
     if (key == "banners")
-      return store(read_array(v), c.banners);
-    return store(read_map<json::Value>(v, read_any), c.charm_stories);
+      return json::assign(c.banners, read_array(v));
+    return json::assign(c.charm_stories, read_map<json::Value>(v, read_any));
   });
   if (!walked)
     return std::unexpected(walked.error());
@@ -164,7 +165,7 @@ std::expected<CharmStory, json::Error> read_story(const json::Value& value) {
                                                   "tuple struct CharmStory with 1 or 2 elements",
                                                   json::error_position(value)));
     }
-    if (auto r = store(json::read_string(items[0]), story.story); !r) {
+    if (auto r = json::assign(story.story, json::read_string(items[0])); !r) {
       return std::unexpected(r.error());
     }
     if (items.size() == 2) {
@@ -177,7 +178,7 @@ std::expected<CharmStory, json::Error> read_story(const json::Value& value) {
                             json::UnknownKeys::skip);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
     if (key == "story")
-      return store(json::read_string(v), story.story);
+      return json::assign(story.story, json::read_string(v));
     return read_translations(v);
   });
   if (!walked)
@@ -375,7 +376,8 @@ std::expected<SignedCatalog, json::Error> SignedCatalog::from_json_text(std::str
   json::ObjectFields fields("struct SignedCatalog", {"payload", "signature"},
                             json::UnknownKeys::skip);
   auto walked = fields.read(*document, [&](std::string_view key, const json::Value& v) -> Done {
-    return store(json::read_string(v), key == "payload" ? envelope.payload : envelope.signature);
+    return json::assign(key == "payload" ? envelope.payload : envelope.signature,
+                        json::read_string(v));
   });
   if (!walked)
     return std::unexpected(walked.error());

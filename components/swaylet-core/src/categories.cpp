@@ -108,13 +108,12 @@ std::expected<CatalogCategory, json::Error> read_category(const json::Value& val
                             json::UnknownKeys::refuse);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> detail::Done {
     if (key == "id")
-      return detail::store(json::read_string(v), category.id);
+      return json::assign(category.id, json::read_string(v));
     if (key == "name")
-      return detail::store(json::read_string(v), category.name);
+      return json::assign(category.name, json::read_string(v));
     if (key == "sortOrder")
-      return detail::store(json::read_i32(v), category.sort_order);
-    return detail::store(detail::read_map<std::string>(v, json::read_string),
-                         category.translations);
+      return json::assign(category.sort_order, json::read_i32(v));
+    return json::assign(category.translations, detail::read_map<std::string>(v, json::read_string));
   });
   if (!walked) {
     return std::unexpected(walked.error());

@@ -15,7 +15,6 @@ namespace {
 using detail::Done;
 using detail::read_list;
 using detail::read_map;
-using detail::store;
 
 std::expected<CharmText, json::Error> read_charm_text(const json::Value& value) {
   CharmText out;
@@ -23,7 +22,7 @@ std::expected<CharmText, json::Error> read_charm_text(const json::Value& value) 
                             json::UnknownKeys::refuse);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) {
     auto& slot = key == "name" ? out.name : key == "description" ? out.description : out.origin;
-    return store(json::read_optional<std::string>(v, json::read_string), slot);
+    return json::assign(slot, json::read_optional<std::string>(v, json::read_string));
   });
   if (!walked) {
     return std::unexpected(walked.error());
@@ -53,11 +52,11 @@ std::expected<CatalogPack, json::Error> read_pack(const json::Value& value) {
                             json::UnknownKeys::skip);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
     if (key == "id")
-      return store(json::read_string(v), pack.id);
+      return json::assign(pack.id, json::read_string(v));
     if (key == "name")
-      return store(json::read_string(v), pack.name);
+      return json::assign(pack.name, json::read_string(v));
     if (key == "description")
-      return store(json::read_string(v), pack.description);
+      return json::assign(pack.description, json::read_string(v));
     if (key == "kind") {
       auto k = json::read_variant(v, kKinds);
       if (!k)
@@ -73,19 +72,19 @@ std::expected<CatalogPack, json::Error> read_pack(const json::Value& value) {
       return {};
     }
     if (key == "translations") {
-      return store(read_map<CharmText>(v, read_charm_text), pack.translations);
+      return json::assign(pack.translations, read_map<CharmText>(v, read_charm_text));
     }
     if (key == "startsAt") {
-      return store(json::read_optional<std::int64_t>(v, json::read_i64), pack.starts_at);
+      return json::assign(pack.starts_at, json::read_optional<std::int64_t>(v, json::read_i64));
     }
     if (key == "endsAt") {
-      return store(json::read_optional<std::int64_t>(v, json::read_i64), pack.ends_at);
+      return json::assign(pack.ends_at, json::read_optional<std::int64_t>(v, json::read_i64));
     }
     if (key == "charms")
-      return store(read_list<std::string>(v, json::read_string), pack.charms);
+      return json::assign(pack.charms, read_list<std::string>(v, json::read_string));
     if (key == "free")
-      return store(json::read_bool(v), pack.free);
-    return store(read_list<rotation::PackTime>(v, rotation::read_pack_time), pack.times);
+      return json::assign(pack.free, json::read_bool(v));
+    return json::assign(pack.times, read_list<rotation::PackTime>(v, rotation::read_pack_time));
   });
   if (!walked) {
     return std::unexpected(walked.error());

@@ -13,15 +13,6 @@ namespace swaylet_core::detail {
 
 using Done = std::expected<void, json::Error>;
 
-template <class T>
-Done store(std::expected<T, json::Error> r, T& into) {
-  if (!r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  into = std::move(*r);
-  return {};
-}
-
 // An object whose keys are data rather than field names: the later of two
 // equal keys replaces the earlier one, and the result is ordered by key.
 template <class T, class Read>
