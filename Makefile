@@ -7,7 +7,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DSWAYLET_WERROR=ON
 endif
 
-.PHONY: deps configure build run test test-asan bench format clean
+.PHONY: deps configure build run test test-asan bench fuzz format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,8 +36,15 @@ bench: deps
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/*_bench; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
+# libFuzzer targets under AddressSanitizer (not run in CI); run one with e.g.
+# build-fuzz/fuzz/picture_decode_fuzz -max_total_time=600 CORPUS_DIR
+FUZZ_BUILD_DIR ?= build-fuzz
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWAYLET_FUZZ=ON -DSWAYLET_SANITIZE=ON -DSWAYLET_DESKTOP=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

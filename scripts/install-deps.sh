@@ -9,6 +9,8 @@ debian_packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang-format git
   libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # libFuzzer runtime for `make fuzz`
+  libclang-rt-14-dev
   # plain-logic libraries
   rapidjson-dev libsodium-dev libpng-dev libwebp-dev librsvg2-dev libcairo2-dev libxml2-dev
   # desktop
