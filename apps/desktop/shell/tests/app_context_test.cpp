@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+
+#include "swaylet_core/json.hpp"
 
 namespace swaylet_shell {
 namespace {
@@ -46,6 +49,39 @@ TEST(AppContext, PluginSettingsHoldTheLinkSchemeAndNoUpdateFeed) {
   EXPECT_EQ(ctx.config.plugin_settings.at("deep-link"), R"({"desktop":{"schemes":["swaylet"]}})");
   EXPECT_EQ(ctx.config.plugin_settings.at("updater"),
             R"({"endpoints":[],"pubkey":"","windows":{"installMode":"passive"}})");
+}
+
+TEST(AppContext, PluginSettingsAreJsonObjectsWithSortedKeys) {
+  namespace json = swaylet_core::json;
+  AppContext ctx = context();
+  for (const auto& [plugin, text] : ctx.config.plugin_settings) {
+    auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed.has_value()) << plugin;
+    std::function<void(const json::Value&)> sorted = [&](const json::Value& value) {
+      if (value.is_array()) {
+        for (const json::Value& element : value.as_array())
+          sorted(element);
+      }
+      if (!value.is_object())
+        return;
+      const json::Object& members = value.as_object();
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        EXPECT_LT(members[i - 1].key, members[i].key) << plugin;
+      }
+      for (const json::Member& member : members)
+        sorted(member.value);
+    };
+    sorted(*parsed);
+  }
+  auto updater = json::parse(ctx.config.plugin_settings.at("updater"));
+  ASSERT_TRUE(updater.has_value());
+  EXPECT_EQ(updater->as_object().size(), 3u);
+  EXPECT_TRUE(updater->find("endpoints")->as_array().empty());
+  auto schemes = json::parse(ctx.config.plugin_settings.at("deep-link"));
+  ASSERT_TRUE(schemes.has_value());
+  const json::Value* list = schemes->find("desktop")->find("schemes");
+  ASSERT_EQ(list->as_array().size(), 1u);
+  EXPECT_EQ(list->as_array()[0].as_string(), "swaylet");
 }
 
 TEST(AppContext, CarriesTheGrantsTable) {

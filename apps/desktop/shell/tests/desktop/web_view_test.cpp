@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <span>
 
@@ -132,6 +133,17 @@ TEST_F(WebView, EmbeddedPageRunsUnderThePolicyAndTalksOverTheBridge) {
   shell_->emit_to("elsewhere", "ping", Json(1));
   wait_for([] { return false; }, 1s);
   EXPECT_EQ(calls_.by_name["pong"].size(), 2u);
+
+  // Local storage is kept in the application's folder, so it outlives the run.
+  std::filesystem::path storage = shell_->app_data_dir() / "webview" / "localstorage";
+  EXPECT_TRUE(wait_for(
+      [&] {
+        std::error_code error;
+        return std::filesystem::is_directory(storage, error) &&
+               !std::filesystem::is_empty(storage, error);
+      },
+      15s))
+      << storage;
 }
 
 TEST_F(WebView, QuickAddMayResizeAndHideItsOwnWindow) {
