@@ -14,4 +14,9 @@ namespace swaylet_core::regions {
 void set(std::map<std::string, std::string> charm_countries);
 std::optional<std::string> charm_country(std::string_view charm_id);
 
+// The user's country in a locale text: the first piece after the language
+// (pieces split at '-', '_', '.', '@') that is two ASCII letters, upper-cased.
+// "en_IN" and "zh-Hans-CN" name one; "en" and "es-419" none.
+std::optional<std::string> country_from_locale(std::string_view locale);
+
 }  // namespace swaylet_core::regions
