@@ -1,0 +1,271 @@
+#pragma once
+
+// The hanging charm's overlay as plain logic: its state, the frame tick, the
+// show, hide, poke and bless steps, the anchor on the display's top edge and
+// the motion preferences. Everything the desktop gives or takes (clock,
+// pointer, the panel, the charm's ritual, sparkles, tap animation and sounds)
+// goes through the two small interfaces below, so the tick runs without a
+// display in tests and the X11 panel only adapts them.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "swaylet_core/display.hpp"
+#include "swaylet_core/input.hpp"
+#include "swaylet_core/settings.hpp"
+#include "swaylet_physics/world.hpp"
+
+namespace swaylet_platform {
+
+using swaylet_physics::Vec2;
+
+// One reading of the pointer: desktop pixels (the convention of DisplayInfo:
+// from the top left of the desktop, y downward) and the buttons and the
+// modifier that the tick looks at.
+struct PointerReading {
+  double x = 0.0;
+  double y = 0.0;
+  bool left = false;
+  bool right = false;
+  bool command = false;  // the key that keeps the charm from stepping aside (Control here)
+};
+
+// The point just below a tapped charm, in desktop pixels, and the display's scale.
+struct TapAt {
+  double x = 0.0;
+  double y = 0.0;
+  double scale = 1.0;
+
+  friend bool operator==(const TapAt&, const TapAt&) = default;
+};
+
+// Where a requested context menu opens, in desktop points (pixels / scale),
+// y downward: `right` is the menu's top-left corner when it opens to the
+// right of the charm, `left` its top-right corner when it opens to the left.
+struct MenuRequest {
+  double right_x = 0.0;
+  double right_y = 0.0;
+  double left_x = 0.0;
+  double left_y = 0.0;
+  bool open_right = true;
+
+  friend bool operator==(const MenuRequest&, const MenuRequest&) = default;
+};
+
+// What the overlay has to tell the application once its state is released.
+// Each kind holds at most one event; a newer one replaces an undelivered one.
+struct PendingEvents {
+  std::optional<swaylet_core::display::Placement> placement;
+  std::optional<bool> visibility;
+  std::optional<TapAt> tap;
+  std::optional<MenuRequest> menu;
+};
+
+enum class HoverTarget { on_charm, on_pin, away };
+
+// A sparkle step of the ritual that fired in this frame.
+struct SparkleBurst {
+  std::uint32_t count = 0;
+  float spread = 0.0f;
+  float duration = 0.0f;
+};
+
+// A sound step of the ritual that fired in this frame.
+struct SoundCue {
+  std::string file;
+  float volume = 1.0f;
+};
+
+// The effects of the running ritual in one frame.
+struct RitualFrame {
+  std::vector<Vec2> impulses{};  // points per second
+  float spin = 0.0f;             // radians per second
+  float glow = 0.0f;             // 0..1
+  std::vector<SparkleBurst> sparkles{};
+  std::vector<SoundCue> sounds{};
+  bool finished = false;
+};
+
+// The desktop: a monotonic clock, the local time of day, the pointer and the panel.
+class OverlayHost {
+ public:
+  virtual ~OverlayHost() = default;
+  // Seconds on a monotonic clock.
+  virtual double now() = 0;
+  // Seconds since local midnight (0 .. 86399).
+  virtual std::uint32_t local_second_of_day() = 0;
+  virtual PointerReading pointer() = 0;
+  // The panel takes mouse presses over the charm and the pin when true; it
+  // lets every press through when false.
+  virtual void set_catching(bool catching) = 0;
+  // Paints the frame from the overlay's state and puts it on the screen.
+  virtual void render() = 0;
+  virtual void hide_panel() = 0;
+};
+
+// The hanging charm's own pieces of life: its ritual, tap animation,
+// sparkles, sounds and clock face.
+class CharmActivity {
+ public:
+  virtual ~CharmActivity() = default;
+  // Starts the tap animation at `at`; none when it must not play (reduced motion).
+  virtual void start_tap_animation(std::optional<double> at) = 0;
+  // Starts the charm's ritual afresh (removing all sparkles); false when it has none.
+  virtual bool start_ritual() = 0;
+  // One frame of the running ritual; none when no ritual runs.
+  virtual std::optional<RitualFrame> advance_ritual(float dt) = 0;
+  virtual bool ritual_running() const = 0;
+  virtual void drop_ritual() = 0;
+  virtual void burst_sparkles(const SparkleBurst& burst, Vec2 at) = 0;
+  virtual void update_sparkles(float dt) = 0;
+  virtual bool has_sparkles() const = 0;
+  virtual void clear_sparkles() = 0;
+  // Whether a frame of the tap animation is still to be shown at `now`.
+  virtual bool tap_frame_due(double now) const = 0;
+  virtual void play_sound(const SoundCue& cue) = 0;
+  virtual void stop_sound() = 0;
+  virtual void set_sound(bool muted, float volume) = 0;
+  // Whether the charm is a clock, and then whether it shows seconds.
+  virtual std::optional<bool> clock_with_seconds() const = 0;
+};
+
+// The flags shared with the application.
+struct OverlayFlags {
+  std::atomic<bool>& stepped_aside;          // set at each new fade; the application takes it
+  const std::atomic<bool>& fade_suppressed;  // the charm must stay tappable
+};
+
+// The drawn sizes of a built world, as the charm's physics settings give them.
+struct CharmMeasures {
+  float charm_radius = 0.0f;
+  float rope_length = 0.0f;
+  float rope_thickness = 1.5f;
+  float charm_size = 0.0f;
+  std::array<std::uint8_t, 3> cord_color{140, 106, 63};
+};
+
+// The display the charm hangs on, as the overlay last resolved it.
+struct DisplayGeometry {
+  double origin_x_px = 0.0;  // top left of the visible area, desktop pixels
+  double origin_y_px = 0.0;
+  float scale = 1.0f;  // pixels per point
+  float width = 1.0f;  // visible area, points
+};
+
+namespace tick_constants {
+inline constexpr float kPinRadius = 12.0f;
+inline constexpr float kHoverDistance = 8.0f;
+inline constexpr float kStepAsideIn = 8.0f;
+inline constexpr float kStepAsideOut = 16.0f;
+inline constexpr float kFadedOpacity = 0.2f;
+inline constexpr float kOpacityPerSecond = 5.333333f;
+inline constexpr double kStirGap = 0.1;
+inline constexpr float kTapDistance = 4.0f;
+inline constexpr double kTapTime = 0.35;
+inline constexpr float kMinPinMargin = 8.0f;
+inline constexpr float kFrameCap = 0.1f;
+inline constexpr float kReducedRitual = 0.3f;
+inline constexpr float kMenuGap = 8.0f;
+inline constexpr float kMenuRoom = 220.0f;
+inline constexpr float kNearCursor = 220.0f;
+inline constexpr double kToleranceActive = 0.002;
+inline constexpr double kToleranceIdle = 0.05;
+inline constexpr double kAutoHideGrace = 3.0;
+}  // namespace tick_constants
+
+// The state of the hanging charm and the steps that change it. World units are
+// points from the top left of the display's visible area, y downward.
+class CharmOverlay {
+ public:
+  CharmOverlay(swaylet_physics::World world, const CharmMeasures& measures,
+               swaylet_core::display::Placement placement, double now, bool debug_physics);
+
+  // One frame tick; gives the timer tolerance it asks for.
+  double tick(OverlayHost& host, CharmActivity& activity, PendingEvents& events,
+              const OverlayFlags& flags);
+
+  // The world and sizes of a new charm (or of the same charm at a new size);
+  // the motion settings in force are applied to the new world.
+  void replace_world(swaylet_physics::World world, const CharmMeasures& measures);
+
+  // The anchor on the top edge of `display`: at least max(radius, 8) from
+  // either side; the placement's x fraction is rewritten to match.
+  void place_on(const DisplayGeometry& display);
+
+  // The motion part of showing (after the panel is shown): a sideways nudge
+  // unless motion is reduced or the charm is held, then the loop wakes.
+  void show_steps(double now);
+  void hide_steps(OverlayHost& host, CharmActivity& activity);
+  // A nudge after a change of charm or display, when shown.
+  void nudge();
+
+  // Starts the ritual and tap animation, or bounces a charm without ritual.
+  void poke(double now, CharmActivity& activity);
+  // The tug before bless's poke.
+  void tug();
+
+  // Stores the sanitised preferences and applies opacity, sound and motion.
+  void apply_preferences(const swaylet_core::settings::Preferences& preferences,
+                         bool system_reduces_motion, CharmActivity& activity);
+  void apply_motion_to_world();
+
+  void wake_loop(double now);
+  bool held() const { return world_.grab().has_value(); }
+  // The charm's centre now and its radius.
+  std::pair<Vec2, float> charm_circle() const;
+
+  swaylet_physics::World& world() { return world_; }
+  const swaylet_physics::World& world() const { return world_; }
+  const CharmMeasures& measures() const { return measures_; }
+
+  // State read by the painter and the panel, and set by the panel's operations.
+  swaylet_core::display::Placement placement;
+  DisplayGeometry display;
+  swaylet_core::settings::Preferences preferences;
+  swaylet_core::settings::MotionSettings motion;
+  swaylet_core::input::PointerTracker press;
+  std::optional<std::pair<double, Vec2>> cursor_sample;
+  float glow = 0.0f;
+  float user_opacity = 1.0f;
+  float opacity_now = 1.0f;
+  float opacity_target = 1.0f;
+  bool faded = false;
+  float catch_in = 8.0f;
+  float catch_out = 16.0f;
+  bool near = false;
+  bool catching = false;
+  float hover_distance = std::numeric_limits<float>::max();
+  HoverTarget hover_target = HoverTarget::away;
+  bool left_was_down = false;
+  bool right_was_down = false;
+  bool visible = false;
+  bool ticking = false;
+  double started_at = 0.0;
+  double last_frame_at = 0.0;
+  std::optional<double> sleep_until;
+  std::optional<double> hide_at;
+  bool drew_clock = false;
+  std::uint32_t clock_key = 0;
+  bool debug_physics = false;
+
+ private:
+  swaylet_physics::World world_;
+  CharmMeasures measures_;
+};
+
+// The canvas height N in pixels for a cord of `rope_length` and a charm of
+// drawn size `charm_size` at `scale`: ceil((2 L + 2 S) x scale), saturated.
+// The canvas is 2 N wide and covers the band centred on the pin.
+std::uint32_t canvas_height(float rope_length, float charm_size, float scale);
+// The canvas's left edge in world units for a pin at `pin_x`.
+float canvas_left(float pin_x, float rope_length, float charm_size);
+
+// The one-line text the debug-physics mode writes after a re-hang.
+std::string rehang_line(float pin_x, float width);
+
+}  // namespace swaylet_platform
