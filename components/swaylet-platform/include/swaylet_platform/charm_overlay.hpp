@@ -19,6 +19,7 @@
 #include "swaylet_core/input.hpp"
 #include "swaylet_core/settings.hpp"
 #include "swaylet_physics/world.hpp"
+#include "swaylet_render/sparkle.hpp"
 
 namespace swaylet_platform {
 
@@ -132,6 +133,27 @@ class CharmActivity {
   virtual void set_sound(bool muted, float volume) = 0;
   // Whether the charm is a clock, and then whether it shows seconds.
   virtual std::optional<bool> clock_with_seconds() const = 0;
+  // The sparkles to paint, if the charm keeps any.
+  virtual const swaylet_render::sparkle::Sparkles* sparkles() const { return nullptr; }
+};
+
+// A charm that only hangs there: no ritual, tap animation, sparkles, sound or clock.
+class StillActivity final : public CharmActivity {
+ public:
+  void start_tap_animation(std::optional<double>) override {}
+  bool start_ritual() override { return false; }
+  std::optional<RitualFrame> advance_ritual(float) override { return std::nullopt; }
+  bool ritual_running() const override { return false; }
+  void drop_ritual() override {}
+  void burst_sparkles(const SparkleBurst&, Vec2) override {}
+  void update_sparkles(float) override {}
+  bool has_sparkles() const override { return false; }
+  void clear_sparkles() override {}
+  bool tap_frame_due(double) const override { return false; }
+  void play_sound(const SoundCue&) override {}
+  void stop_sound() override {}
+  void set_sound(bool, float) override {}
+  std::optional<bool> clock_with_seconds() const override { return std::nullopt; }
 };
 
 // The flags shared with the application.

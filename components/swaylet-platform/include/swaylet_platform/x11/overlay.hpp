@@ -1,0 +1,105 @@
+#pragma once
+
+// The overlay panel on an X11 desktop: a transparent, undecorated, never
+// focused window on every workspace, kept above (or below) other windows,
+// that shows the hanging charm and lets every click through except those on
+// the charm and its pin. One per process, on the main thread only; every
+// operation does nothing (or answers "no") before `install_hanging`, and the
+// callbacks run only after the overlay's own state is released, so they may
+// call any operation here.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "swaylet_core/display.hpp"
+#include "swaylet_core/menu_entry.hpp"
+#include "swaylet_core/settings.hpp"
+#include "swaylet_physics/world.hpp"
+#include "swaylet_platform/charm_overlay.hpp"
+#include "swaylet_render/scene.hpp"
+#include "swaylet_render/svg.hpp"
+
+namespace swaylet_platform::x11::overlay {
+
+// Set by the overlay each time the charm starts to step aside; the
+// application takes it (exchange(false)) to show a one-time tip.
+inline std::atomic<bool> STEPPED_ASIDE{false};
+// Set by the application while the charm must stay tappable.
+inline std::atomic<bool> HOVER_FADE_SUPPRESSED{false};
+
+using swaylet_core::display::DisplayInfo;
+using swaylet_core::display::Placement;
+using swaylet_platform::TapAt;
+
+// A charm made ready to hang: its world and sizes, and how to draw it.
+struct HangingCharm {
+  std::string id;
+  swaylet_physics::World world;
+  CharmMeasures measures;
+  // The picture at a target size in pixels (its longer side); an error text
+  // when it cannot be drawn, none when the charm has no picture.
+  std::function<std::expected<std::optional<swaylet_render::svg::Bitmap>, std::string>(
+      std::uint32_t)>
+      picture;
+  std::optional<std::pair<float, float>> attach;
+  // Ritual, sparkles, tap animation, sounds and clock face. Never null.
+  std::unique_ptr<CharmActivity> activity;
+  // The tap-animation frame to draw at a time, if any (pictures at the still's size).
+  std::function<const swaylet_render::svg::Bitmap*(double now)> tap_frame;
+  // The clock hands for the current local time, for a clock charm.
+  std::function<std::optional<swaylet_render::scene::ClockHands>()> clock_hands;
+  // Seconds a bless waits before it hides a charm that was hidden: the
+  // longer of the ritual and the tap animation.
+  double performance_length = 0.0;
+};
+
+struct OverlayError {
+  std::string message;
+};
+
+// Creates the panel with `charm` hanging at `placement` and shows it. Fails
+// off the main thread with "the overlay must be created on the main thread".
+std::expected<void, OverlayError> install_hanging(bool debug_physics, HangingCharm charm,
+                                                  Placement placement);
+// Replaces the hanging charm, keeping its place; a running ritual is dropped.
+void replace_hanging(HangingCharm charm);
+
+void set_display(std::optional<std::string> display_id);
+std::optional<std::string> current_display();
+std::vector<DisplayInfo> displays();
+void set_preferences(const swaylet_core::settings::Preferences& preferences);
+bool is_visible();
+bool is_held();
+void perform_ritual();
+void bless();
+void set_visible(bool visible);
+std::optional<std::string> current_charm_id();
+void set_opacity(float opacity);
+void render_frame();
+
+using TapCallback = std::function<void(const TapAt&)>;
+using PlacementCallback = std::function<void(const Placement&)>;
+using VisibilityCallback = std::function<void(bool)>;
+using MenuProvider = std::function<std::vector<swaylet_core::MenuEntry>()>;
+using MenuHandler = std::function<void(const std::string&)>;
+// Pops up the entries at the request and gives the chosen id; waits while open.
+using MenuPresenter = std::function<std::optional<std::string>(
+    const std::vector<swaylet_core::MenuEntry>&, const MenuRequest&)>;
+
+void set_on_tap(TapCallback callback);
+void set_on_placement(PlacementCallback callback);
+void set_on_visibility(VisibilityCallback callback);
+void set_context_menu(MenuProvider provider, MenuHandler handler);
+void set_menu_presenter(MenuPresenter presenter);
+
+// For tests and diagnostics: the panel's X window (0 before install) and
+// its position and size in desktop points.
+unsigned long panel_window();
+
+}  // namespace swaylet_platform::x11::overlay
