@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "swaylet_core/numeric.hpp"
 
@@ -153,6 +154,66 @@ DataUrl read_data_url(std::string_view url) {
 
 std::expected<std::string, SvgError> filter_document(std::string_view text, int depth);
 
+// True when a value names something outside this document through url(...): librsvg would load
+// a data: URL there as a whole other document, unfiltered.
+bool references_outside(std::string_view value) {
+  const std::string lowered = lower(value);
+  for (std::size_t at = lowered.find("url("); at != std::string::npos;
+       at = lowered.find("url(", at + 4)) {
+    std::size_t i = at + 4;
+    while (i < lowered.size() && (lowered[i] == ' ' || lowered[i] == '\t' || lowered[i] == '"' ||
+                                  lowered[i] == '\'' || lowered[i] == '\n' || lowered[i] == '\r')) {
+      ++i;
+    }
+    if (i >= lowered.size() || lowered[i] != '#') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string attribute_value(xmlAttrPtr attribute) {
+  const std::unique_ptr<xmlChar, XmlFreeDeleter> value(
+      xmlNodeListGetString(attribute->doc, attribute->children, 1));
+  return value ? std::string(reinterpret_cast<const char*>(value.get())) : std::string();
+}
+
+bool is_href(xmlAttrPtr attribute) {
+  return equals(attribute->name, "href") &&
+         (attribute->ns == nullptr || equals(attribute->ns->href, kXlinkNs));
+}
+
+// Outside of image and feImage (whose references are settled by keep_picture), a reference may
+// only point into this document: `use`, gradients, patterns, filters and the like would otherwise
+// draw another document that this filter never saw.
+void drop_outside_references(xmlNodePtr element, bool picture) {
+  std::vector<xmlAttrPtr> doomed;
+  for (xmlAttrPtr attribute = element->properties; attribute != nullptr;
+       attribute = attribute->next) {
+    const std::string value = attribute_value(attribute);
+    if (is_href(attribute)) {
+      if (!picture && !trim(value).starts_with('#')) {
+        doomed.push_back(attribute);
+      }
+    } else if (references_outside(value)) {
+      doomed.push_back(attribute);
+    }
+  }
+  for (xmlAttrPtr attribute : doomed) {
+    xmlRemoveProp(attribute);
+  }
+}
+
+// A style sheet that imports or points outside the document goes as a whole.
+bool style_sheet_is_self_contained(xmlNodePtr style) {
+  const std::unique_ptr<xmlChar, XmlFreeDeleter> text(xmlNodeGetContent(style));
+  if (!text) {
+    return true;
+  }
+  const std::string_view css(reinterpret_cast<const char*>(text.get()));
+  return !references_outside(css) && lower(css).find("@import") == std::string::npos;
+}
+
 // Keeps an image or feImage element only when every reference it holds is a nested SVG picture
 // (filtered and re-encoded) or, for feImage, a fragment of this document.
 bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth) {
@@ -199,6 +260,11 @@ bool keep_element(xmlNodePtr element, int depth) {
   if (equals(element->name, "text")) {
     return false;
   }
+  if (equals(element->name, "style") && !style_sheet_is_self_contained(element)) {
+    return false;
+  }
+  const bool picture = equals(element->name, "image") || equals(element->name, "feImage");
+  drop_outside_references(element, picture);
   if (xmlAttrPtr language = xmlHasNsProp(element, BAD_CAST "systemLanguage", nullptr)) {
     const std::unique_ptr<xmlChar, XmlFreeDeleter> value(
         xmlNodeListGetString(element->doc, language->children, 1));

@@ -115,9 +115,12 @@ TEST(RasterizeSvg, TextThatIsNotSvgGivesTheParsersMessage) {
   EXPECT_EQ(degenerate.error(), SvgError::bad_size());
 }
 
-TEST(RasterizeSvg, DrawsNoTextAndNoRasterPictures) {
-  for (const char* file : {"text.svg", "png-image.svg", "file-image.svg", "fe-image.svg",
-                           "nested-svg-with-png.svg", "xinclude.svg"}) {
+TEST(RasterizeSvg, DrawsNoTextNoRasterPicturesAndNothingFromOutside) {
+  // The last three point `use`, a fill and a style sheet at another document (a data: URL that
+  // would otherwise be drawn unfiltered).
+  for (const char* file :
+       {"text.svg", "png-image.svg", "file-image.svg", "fe-image.svg", "nested-svg-with-png.svg",
+        "xinclude.svg", "use-outside.svg", "paint-outside.svg", "style-outside.svg"}) {
     const auto bitmap = rasterize_svg(fixture(file), 50);
     ASSERT_TRUE(bitmap.has_value()) << file << ": " << bitmap.error().text();
     EXPECT_EQ(bitmap->width, 50U) << file;
