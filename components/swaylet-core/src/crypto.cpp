@@ -45,10 +45,16 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes) {
+  static_assert(crypto_hash_sha256_BYTES == 32);
   ensure_initialised();
-  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+  std::array<std::uint8_t, 32> digest{};
   crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
+  return digest;
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  const std::array<std::uint8_t, 32> digest = sha256(bytes);
   std::string hex(digest.size() * 2 + 1, '\0');
   sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
   hex.pop_back();

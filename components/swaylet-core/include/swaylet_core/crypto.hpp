@@ -26,6 +26,8 @@ inline constexpr std::size_t kEd25519SignatureSize = 64;
 std::optional<Bytes> base64_decode(std::string_view text);
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
+// SHA-256 as its 32 bytes.
+std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
 // SHA-256 as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
