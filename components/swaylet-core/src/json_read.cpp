@@ -196,6 +196,36 @@ std::expected<std::vector<std::string>, Error> read_string_list(const Value& v) 
   return out;
 }
 
+std::expected<Tagged, Error> read_tagged(const Value& v, std::string_view expecting,
+                                         std::string_view tag,
+                                         std::span<const std::string_view> names) {
+  if (!v.is_object()) {
+    return std::unexpected(invalid_type(v, expecting));
+  }
+  const Value* tag_value = nullptr;
+  Object body;
+  for (const Member& member : v.as_object()) {
+    if (member.key != tag) {
+      body.push_back(member);
+      continue;
+    }
+    if (tag_value != nullptr) {
+      return std::unexpected(duplicate_field(tag, member.key_end));
+    }
+    tag_value = &member.value;
+  }
+  if (tag_value == nullptr) {
+    return std::unexpected(missing_field(tag, v.end()));
+  }
+  const auto variant = read_variant(*tag_value, names);
+  if (!variant) {
+    return std::unexpected(variant.error());
+  }
+  Tagged out{*variant, Value(std::move(body))};
+  out.body.set_span(v.start(), v.end());
+  return out;
+}
+
 ObjectFields::ObjectFields(std::string_view record, std::initializer_list<std::string_view> keys,
                            UnknownKeys unknown)
     : record_(record), keys_(keys), seen_(keys.size(), false), unknown_(unknown) {}

@@ -140,4 +140,32 @@ TEST(JsonRead, FirstFailureInDocumentOrderWins) {
   EXPECT_EQ(r.error().message, "invalid type: string \"x\", expected u32");
 }
 
+TEST(JsonRead, TaggedVariantsFindTheirTagAnywhere) {
+  const std::string_view names[] = {"svg", "png"};
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: reads as "png" with the body {"path": 1}
+  };
+  const Case cases[] = {
+      {R"({"path": 1, "kind": "png"})", nullptr},
+      {R"({"kind": "png", "path": 1})", nullptr},
+      {R"({"kind": "png", "kind": "png", "path": 1})", "duplicate field `kind`"},
+      {R"({"path": 1})", "missing field `kind`"},
+      {R"({"kind": "gif"})", "unknown variant `gif`, expected `svg` or `png`"},
+      {R"("png")", "invalid type: string \"png\", expected internally tagged enum Art"},
+  };
+  for (const Case& c : cases) {
+    const auto r = json::read_tagged(parse(c.text), "internally tagged enum Art", "kind", names);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(r) << c.text;
+      EXPECT_EQ(r->variant, 1u);
+      ASSERT_EQ(r->body.as_object().size(), 1u);
+      EXPECT_EQ(r->body.as_object()[0].key, "path");
+    } else {
+      ASSERT_FALSE(r) << c.text;
+      EXPECT_EQ(r.error().message, c.error);
+    }
+  }
+}
+
 }  // namespace

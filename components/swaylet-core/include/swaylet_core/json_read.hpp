@@ -84,6 +84,20 @@ std::expected<void, Error> assign(T& field, std::expected<T, Error> read) {
   return {};
 }
 
+// A variant told apart by a tag key that may stand anywhere in its object
+// (an "internally tagged" record): the index of the tag's value among
+// `names` and the object without its tag, for the variant's own reader.
+struct Tagged {
+  std::size_t variant = 0;
+  Value body;
+};
+// `expecting` is what a non-object is reported as expecting; a missing or
+// repeated tag is "missing field"/"duplicate field", a tag outside `names`
+// "unknown variant".
+std::expected<Tagged, Error> read_tagged(const Value& v, std::string_view expecting,
+                                         std::string_view tag,
+                                         std::span<const std::string_view> names);
+
 enum class UnknownKeys { skip, refuse };
 
 // Walks an object the strict way: members in document order, a known key
