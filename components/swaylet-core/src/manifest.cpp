@@ -1243,6 +1243,10 @@ LocalizedTexts CharmManifest::localized(std::string_view language_code) const {
   return out;
 }
 
+LocalizedTexts CharmManifest::localized(i18n::Language language) const {
+  return localized(i18n::code(language));
+}
+
 swaylet_physics::PhysicsConfig CharmManifest::physics_config(
     const swaylet_physics::PhysicsConfig& base) const {
   swaylet_physics::PhysicsConfig config = base;

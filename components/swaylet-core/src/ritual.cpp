@@ -271,4 +271,49 @@ float Ritual::duration() const {
   return longest;
 }
 
+RitualRun::RitualRun(const Ritual& ritual)
+    : steps_(ritual.steps), fired_(ritual.steps.size(), false), duration_(ritual.duration()) {}
+
+RitualEffects RitualRun::update(float dt) {
+  elapsed_ += std::isfinite(dt) ? std::max(dt, 0.0f) : 0.0f;
+  RitualEffects effects;
+  constexpr float kTiny = 1.1920929e-7f;
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    const Step& step = steps_[i];
+    const float at = start_time(step);
+    if (elapsed_ >= at && !fired_[i]) {
+      fired_[i] = true;
+      if (const auto* impulse = std::get_if<Impulse>(&step)) {
+        effects.impulses.push_back({impulse->x, impulse->y});
+      } else if (const auto* spin = std::get_if<Spin>(&step)) {
+        effects.spin += spin->speed;
+      } else if (const auto* sparkle = std::get_if<Sparkle>(&step)) {
+        effects.sparkles.push_back({sparkle->count, sparkle->spread, sparkle->duration});
+      } else if (const auto* sound = std::get_if<Sound>(&step)) {
+        effects.sounds.push_back({sound->file, sound->volume});
+      }
+    }
+    if (const auto* glow = std::get_if<Glow>(&step)) {
+      const float d = elapsed_ - glow->at;
+      float level = 0.0f;
+      if (d < 0.0f) {
+        level = 0.0f;
+      } else if (d < glow->attack) {
+        level = glow->peak * d / std::max(glow->attack, kTiny);
+      } else if (d < glow->attack + glow->release) {
+        level = glow->peak * (1.0f - (d - glow->attack) / std::max(glow->release, kTiny));
+      }
+      if (!std::isnan(level)) {
+        effects.glow = std::max(effects.glow, std::clamp(level, 0.0f, 1.0f));
+      }
+    }
+  }
+  return effects;
+}
+
+bool RitualRun::is_finished() const {
+  return elapsed_ >= duration_ &&
+         std::all_of(fired_.begin(), fired_.end(), [](bool f) { return f; });
+}
+
 }  // namespace swaylet_core::ritual

@@ -504,6 +504,8 @@ TEST(ManifestText, LocalizedFallsBackTextByText) {
   const auto tamil = m.localized("ta");
   EXPECT_EQ(tamil.name, "மணி");
   EXPECT_EQ(tamil.origin, "Drawn for us");
+  EXPECT_EQ(m.localized(swaylet_core::i18n::Language::ta).name, "மணி");
+  EXPECT_EQ(m.localized(swaylet_core::i18n::Language::hi).name, "Temple bell");
   const auto malay = m.localized("ms");
   EXPECT_EQ(malay.name, "Temple bell");
   EXPECT_EQ(malay.description, "y");

@@ -159,4 +159,77 @@ TEST(RitualTiming, DurationIsTheLatestEndSkippingNaN) {
   EXPECT_EQ(ritual::end_time(r.steps[1]), 0.0f + 0.12f + 0.85f);
 }
 
+// The built-in charm's ritual: a hop, a glow, a sparkle burst and a chime.
+Ritual lucky_star_ritual() {
+  return Ritual{{ritual::Impulse{0.0f, 0.0f, -300.0f}, ritual::Glow{0.0f, 1.0f, 0.12f, 0.85f},
+                 ritual::Sparkle{0.06f, 16, 18.0f, 1.0f}, ritual::Sound{0.0f, "chime.wav", 0.6f}}};
+}
+
+TEST(RitualRun, BuiltInRitualTimeline) {
+  ritual::RitualRun run(lucky_star_ritual());
+  const auto first = run.update(0.016f);
+  ASSERT_EQ(first.impulses.size(), 1u);
+  EXPECT_EQ(first.impulses[0], (swaylet_physics::Vec2{0.0f, -300.0f}));
+  ASSERT_EQ(first.sounds.size(), 1u);
+  EXPECT_EQ(first.sounds[0], (ritual::SoundCue{"chime.wav", 0.6f}));
+  EXPECT_TRUE(first.sparkles.empty());
+  EXPECT_NEAR(first.glow, 0.133f, 0.001f);
+
+  // Glow level at points of the timeline, stepping from where the run stands.
+  struct Point {
+    float elapsed;
+    float glow;
+    bool sparkles;
+  };
+  const Point points[] = {
+      {0.06f, 0.5f, true},  {0.12f, 1.0f, false}, {0.545f, 0.5f, false},
+      {0.97f, 0.0f, false}, {1.0f, 0.0f, false},
+  };
+  for (const Point& p : points) {
+    const auto effects = run.update(p.elapsed - run.elapsed());
+    EXPECT_NEAR(effects.glow, p.glow, 0.002f) << p.elapsed;
+    EXPECT_EQ(effects.sparkles.size(), p.sparkles ? 1u : 0u) << p.elapsed;
+    EXPECT_TRUE(effects.impulses.empty()) << p.elapsed;
+    if (p.sparkles) {
+      EXPECT_EQ(effects.sparkles[0], (ritual::SparkleBurst{16, 18.0f, 1.0f}));
+    }
+  }
+  EXPECT_FALSE(run.is_finished());
+  run.update(1.06f - run.elapsed() + 0.0001f);
+  EXPECT_TRUE(run.is_finished());
+  EXPECT_FLOAT_EQ(lucky_star_ritual().duration(), 1.06f);
+}
+
+TEST(RitualRun, SpinsAddUpAndTheBrightestGlowWins) {
+  const Ritual r{{ritual::Spin{0.5f, 5.0f}, ritual::Spin{0.5f, 4.0f},
+                  ritual::Glow{0.0f, 0.3f, 0.0f, 2.0f}, ritual::Glow{0.0f, 0.7f, 0.0f, 2.0f}}};
+  ritual::RitualRun run(r);
+  const auto start = run.update(0.0f);
+  EXPECT_EQ(start.spin, 0.0f);
+  EXPECT_FLOAT_EQ(start.glow, 0.7f);  // attack 0 starts at the peak
+  EXPECT_EQ(run.update(0.5f).spin, 9.0f);
+  EXPECT_EQ(run.update(0.1f).spin, 0.0f);
+}
+
+TEST(RitualRun, BadFrameTimesDoNotAdvanceButDueStepsStillFire) {
+  for (const float dt :
+       {-1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    ritual::RitualRun run(lucky_star_ritual());
+    const auto effects = run.update(dt);
+    EXPECT_EQ(run.elapsed(), 0.0f) << dt;
+    EXPECT_EQ(effects.impulses.size(), 1u) << dt;
+    EXPECT_FLOAT_EQ(effects.glow, 0.0f) << dt;
+  }
+  ritual::RitualRun empty(Ritual{});
+  EXPECT_TRUE(empty.is_finished());
+}
+
+TEST(RitualRun, ANewRunFiresEveryStepAgain) {
+  ritual::RitualRun run(lucky_star_ritual());
+  run.update(0.5f);
+  EXPECT_TRUE(run.update(0.016f).impulses.empty());
+  run = ritual::RitualRun(lucky_star_ritual());
+  EXPECT_EQ(run.update(0.016f).impulses.size(), 1u);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json.hpp"
 #include "swaylet_core/ritual.hpp"
 #include "swaylet_physics/config.hpp"
@@ -299,6 +300,7 @@ struct CharmManifest {
   // The texts in the language with this two-letter code, falling back text
   // by text to the manifest's own.
   LocalizedTexts localized(std::string_view language_code) const;
+  LocalizedTexts localized(i18n::Language language) const;
 
   // The physics settings this charm asks for on top of `base`, before any
   // user scaling; not validated.

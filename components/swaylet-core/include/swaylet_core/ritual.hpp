@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "swaylet_core/json.hpp"
+#include "swaylet_physics/math.hpp"
 
 namespace swaylet_core::ritual {
 
@@ -89,6 +90,50 @@ struct Ritual {
   float duration() const;
 
   friend bool operator==(const Ritual&, const Ritual&) = default;
+};
+
+struct SparkleBurst {
+  std::uint32_t count = 0;
+  float spread = 0.0f;
+  float duration = 0.0f;
+
+  friend bool operator==(const SparkleBurst&, const SparkleBurst&) = default;
+};
+
+struct SoundCue {
+  std::string file;
+  float volume = 1.0f;
+
+  friend bool operator==(const SoundCue&, const SoundCue&) = default;
+};
+
+// What one frame of a ritual does to the charm.
+struct RitualEffects {
+  std::vector<swaylet_physics::Vec2> impulses;
+  std::vector<SparkleBurst> sparkles;
+  std::vector<SoundCue> sounds;
+  float spin = 0.0f;  // sum of the spins that fired this frame
+  float glow = 0.0f;  // 0..1, the brightest active glow
+};
+
+// A ritual being played from a tap on; a new tap starts a new run.
+class RitualRun {
+ public:
+  explicit RitualRun(const Ritual& ritual);
+
+  // Advances by the frame time (negative or not finite counts as 0) and fires
+  // every step that has become due, each once per run.
+  RitualEffects update(float dt);
+  // True once every step has fired and the latest one has ended.
+  bool is_finished() const;
+
+  float elapsed() const { return elapsed_; }
+
+ private:
+  std::vector<Step> steps_;
+  std::vector<bool> fired_;
+  float elapsed_ = 0.0f;
+  float duration_ = 0.0f;
 };
 
 }  // namespace swaylet_core::ritual
