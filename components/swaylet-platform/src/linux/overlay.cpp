@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "swaylet_platform/x11/displays.hpp"
+#include "swaylet_platform/x11/menu.hpp"
 #include "swaylet_render/raster.hpp"
 #include "swaylet_render/scene.hpp"
 
@@ -28,6 +29,10 @@ using swaylet_render::raster::Rgba;
 using swaylet_render::svg::Bitmap;
 
 constexpr guint kFrameMillis = 16;
+// GLib timers have no tolerance to let the system coalesce wake-ups: an idle
+// charm's timer waits its tolerance longer instead, which is what coalescing
+// allows at most.
+constexpr guint kIdleFrameMillis = kFrameMillis + 50;
 
 bool on_main_thread() {
   return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
@@ -62,9 +67,9 @@ struct Slots {
   VisibilityCallback on_visibility;
   MenuProvider menu_provider;
   MenuHandler menu_handler;
-  MenuPresenter menu_presenter;
   PendingEvents pending;
   guint timer = 0;
+  guint timer_interval = 0;
   guint full_screen_watch = 0;
 };
 
@@ -464,30 +469,40 @@ void open_requested_menu() {
   }
   auto provider = slots.menu_provider;
   auto handler = slots.menu_handler;
-  auto presenter = slots.menu_presenter;
-  if (!provider || !handler || !presenter) {
+  if (!provider || !handler) {
     return;
   }
   const auto entries = provider();
   if (entries.empty()) {
     return;
   }
-  if (const auto chosen = presenter(entries, *request)) {
+  const menu::MenuAnchor anchor{.right = {request->right_x, request->right_y},
+                                .left = {request->left_x, request->left_y},
+                                .open_right = request->open_right};
+  if (const auto chosen = menu::show(entries, anchor)) {
     handler(*chosen);
     dispatch_events();
   }
 }
 
 gboolean on_frame_timer(gpointer) {
+  double tolerance = tick_constants::kToleranceIdle;
   {
     Borrow state;
     if (state && state->core.visible) {
       OverlayFlags flags{STEPPED_ASIDE, HOVER_FADE_SUPPRESSED};
-      state->core.tick(*state->panel, *state->charm.activity, slots.pending, flags);
+      tolerance = state->core.tick(*state->panel, *state->charm.activity, slots.pending, flags);
     }
   }
   dispatch_events();
   open_requested_menu();
+  const guint interval =
+      tolerance > tick_constants::kToleranceActive ? kIdleFrameMillis : kFrameMillis;
+  if (interval != slots.timer_interval) {
+    slots.timer_interval = interval;
+    slots.timer = g_timeout_add(interval, &on_frame_timer, nullptr);
+    return G_SOURCE_REMOVE;
+  }
   return G_SOURCE_CONTINUE;
 }
 
@@ -607,6 +622,7 @@ std::expected<void, OverlayError> install_hanging(bool debug_physics, HangingCha
     show_steps(state);
   }
   if (slots.timer == 0) {
+    slots.timer_interval = kFrameMillis;
     slots.timer = g_timeout_add(kFrameMillis, &on_frame_timer, nullptr);
   }
   if (slots.full_screen_watch == 0) {
@@ -760,9 +776,6 @@ void set_on_visibility(VisibilityCallback callback) {
 void set_context_menu(MenuProvider provider, MenuHandler handler) {
   slots.menu_provider = std::move(provider);
   slots.menu_handler = std::move(handler);
-}
-void set_menu_presenter(MenuPresenter presenter) {
-  slots.menu_presenter = std::move(presenter);
 }
 
 unsigned long panel_window() {

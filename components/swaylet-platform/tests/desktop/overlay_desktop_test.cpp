@@ -128,6 +128,25 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   EXPECT_DOUBLE_EQ(taps[0].scale, 1.0);
   EXPECT_TRUE(placements.empty());
 
+  // A right-click asks for the entries and pops the menu up beside the charm;
+  // Escape dismisses it and nothing is chosen.
+  int asked = 0;
+  std::vector<std::string> chosen;
+  overlay::set_context_menu(
+      [&] {
+        ++asked;
+        return std::vector<swaylet_core::MenuEntry>{swaylet_core::MenuEntry::item("quit", "Quit")};
+      },
+      [&](const std::string& id) { chosen.push_back(id); });
+  pump(1500);
+  run("xdotool mousemove 640 152");
+  pump(300);
+  run("(sleep 1; xdotool key Escape) &");
+  run("xdotool click 3");
+  pump(2000);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(chosen.empty());
+
   run("xdotool mousemove 640 4");
   pump(300);
   run("xdotool mousedown 1");

@@ -88,15 +88,11 @@ using PlacementCallback = std::function<void(const Placement&)>;
 using VisibilityCallback = std::function<void(bool)>;
 using MenuProvider = std::function<std::vector<swaylet_core::MenuEntry>()>;
 using MenuHandler = std::function<void(const std::string&)>;
-// Pops up the entries at the request and gives the chosen id; waits while open.
-using MenuPresenter = std::function<std::optional<std::string>(
-    const std::vector<swaylet_core::MenuEntry>&, const MenuRequest&)>;
 
 void set_on_tap(TapCallback callback);
 void set_on_placement(PlacementCallback callback);
 void set_on_visibility(VisibilityCallback callback);
 void set_context_menu(MenuProvider provider, MenuHandler handler);
-void set_menu_presenter(MenuPresenter presenter);
 
 // For tests and diagnostics: the panel's X window (0 before install) and
 // its position and size in desktop points.
