@@ -3,64 +3,9 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "swaylet_platform/x11/menu.hpp"
+
 namespace swaylet_shell {
-namespace {
-
-using Select = std::function<void(const std::string&)>;
-
-struct ItemTarget {
-  std::shared_ptr<Select> select;
-  std::string id;
-};
-
-void on_activate(GtkMenuItem*, gpointer data) {
-  auto* target = static_cast<ItemTarget*>(data);
-  // The handler may rebuild the menu (destroying this item): copy first.
-  auto select = target->select;
-  std::string id = target->id;
-  if (select && *select)
-    (*select)(id);
-}
-
-void fill(GtkMenuShell* menu, const std::vector<swaylet_core::MenuEntry>& entries,
-          const std::shared_ptr<Select>& select) {
-  for (const swaylet_core::MenuEntry& entry : entries) {
-    GtkWidget* widget = nullptr;
-    if (const auto* item = std::get_if<swaylet_core::MenuEntry::Item>(&entry.value)) {
-      if (item->checked.has_value()) {
-        widget = gtk_check_menu_item_new_with_label(item->title.c_str());
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), *item->checked);
-      } else {
-        widget = gtk_menu_item_new_with_label(item->title.c_str());
-      }
-      gtk_widget_set_sensitive(widget, item->enabled);
-      g_signal_connect_data(
-          widget, "activate", G_CALLBACK(on_activate), new ItemTarget{select, item->id},
-          [](gpointer data, GClosure*) { delete static_cast<ItemTarget*>(data); },
-          GConnectFlags(0));
-    } else if (std::holds_alternative<swaylet_core::MenuEntry::Separator>(entry.value)) {
-      widget = gtk_separator_menu_item_new();
-    } else {
-      const auto& submenu = std::get<swaylet_core::MenuEntry::Submenu>(entry.value);
-      widget = gtk_menu_item_new_with_label(submenu.title.c_str());
-      GtkWidget* inner = gtk_menu_new();
-      fill(GTK_MENU_SHELL(inner), submenu.entries, select);
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), inner);
-    }
-    gtk_widget_show(widget);
-    gtk_menu_shell_append(menu, widget);
-  }
-}
-
-}  // namespace
-
-void* build_gtk_menu(const std::vector<swaylet_core::MenuEntry>& entries,
-                     std::function<void(const std::string&)> on_select) {
-  GtkWidget* menu = gtk_menu_new();
-  fill(GTK_MENU_SHELL(menu), entries, std::make_shared<Select>(std::move(on_select)));
-  return menu;
-}
-
 struct StatusIcon::Impl {
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
@@ -114,10 +59,11 @@ std::expected<std::unique_ptr<StatusIcon>, std::string> StatusIcon::create(
 std::expected<void, std::string> StatusIcon::set_menu(
     const std::vector<swaylet_core::MenuEntry>& entries) {
   OnSelect* select = &impl_->on_select;
-  auto* menu = static_cast<GtkWidget*>(build_gtk_menu(entries, [select](const std::string& id) {
-    if (*select)
-      (*select)(id);
-  }));
+  auto* menu = static_cast<GtkWidget*>(
+      swaylet_platform::x11::menu::build_gtk_menu(entries, [select](const std::string& id) {
+        if (*select)
+          (*select)(id);
+      }));
   g_object_ref_sink(menu);
   app_indicator_set_menu(impl_->indicator, GTK_MENU(menu));
   if (impl_->menu)

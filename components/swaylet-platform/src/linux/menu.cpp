@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <memory>
 #include <variant>
 
 namespace swaylet_platform::x11::menu {
@@ -11,27 +12,24 @@ namespace {
 
 using swaylet_core::MenuEntry;
 
-constexpr const char* kTagKey = "swaylet-menu-tag";
+using Select = std::function<void(const std::string&)>;
 
-// One open menu: the ids of its items and what was chosen. Items are told
-// apart by their position in `ids` (disabled items hold a place too), so
-// the handler never needs the widget.
-struct MenuRun {
-  std::vector<std::string> ids;
-  std::optional<std::size_t> chosen;
-  bool closed = false;
+struct ItemTarget {
+  std::shared_ptr<Select> select;
+  std::string id;
 };
 
-void on_item_activate(GtkMenuItem* item, gpointer data) {
-  auto* run = static_cast<MenuRun*>(data);
-  run->chosen = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), kTagKey));
+void on_item_activate(GtkMenuItem*, gpointer data) {
+  auto* target = static_cast<ItemTarget*>(data);
+  // The handler may rebuild the menu (destroying this item): copy first.
+  const std::shared_ptr<Select> select = target->select;
+  const std::string id = target->id;
+  if (select && *select)
+    (*select)(id);
 }
 
-void on_menu_deactivate(GtkMenuShell*, gpointer data) {
-  static_cast<MenuRun*>(data)->closed = true;
-}
-
-void add_entries(GtkMenuShell* menu, const std::vector<MenuEntry>& entries, MenuRun& run) {
+void add_entries(GtkMenuShell* menu, const std::vector<MenuEntry>& entries,
+                 const std::shared_ptr<Select>& select) {
   for (const MenuEntry& entry : entries) {
     GtkWidget* widget = nullptr;
     if (const auto* item = std::get_if<MenuEntry::Item>(&entry.value)) {
@@ -45,21 +43,33 @@ void add_entries(GtkMenuShell* menu, const std::vector<MenuEntry>& entries, Menu
       }
       gtk_widget_set_sensitive(widget, item->enabled);
       if (item->enabled) {
-        g_object_set_data(G_OBJECT(widget), kTagKey, GSIZE_TO_POINTER(run.ids.size()));
-        g_signal_connect(widget, "activate", G_CALLBACK(on_item_activate), &run);
+        g_signal_connect_data(
+            widget, "activate", G_CALLBACK(on_item_activate), new ItemTarget{select, item->id},
+            [](gpointer data, GClosure*) { delete static_cast<ItemTarget*>(data); },
+            GConnectFlags(0));
       }
-      run.ids.push_back(item->id);
     } else if (std::holds_alternative<MenuEntry::Separator>(entry.value)) {
       widget = gtk_separator_menu_item_new();
     } else {
       const auto& submenu = std::get<MenuEntry::Submenu>(entry.value);
       widget = gtk_menu_item_new_with_label(submenu.title.c_str());
       GtkWidget* child = gtk_menu_new();
-      add_entries(GTK_MENU_SHELL(child), submenu.entries, run);
+      add_entries(GTK_MENU_SHELL(child), submenu.entries, select);
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), child);
     }
+    gtk_widget_show(widget);
     gtk_menu_shell_append(menu, widget);
   }
+}
+
+// One open pop-up: what was chosen, and whether it has closed.
+struct MenuRun {
+  std::optional<std::string> chosen;
+  bool closed = false;
+};
+
+void on_menu_deactivate(GtkMenuShell*, gpointer data) {
+  static_cast<MenuRun*>(data)->closed = true;
 }
 
 // GTK grabs the pointer and keyboard for a pop-up on the device of the event
@@ -80,15 +90,22 @@ GdkEvent* stand_in_trigger(GdkWindow* root) {
 
 }  // namespace
 
+void* build_gtk_menu(const std::vector<MenuEntry>& entries,
+                     std::function<void(const std::string&)> on_select) {
+  GtkWidget* menu = gtk_menu_new();
+  add_entries(GTK_MENU_SHELL(menu), entries, std::make_shared<Select>(std::move(on_select)));
+  return menu;
+}
+
 std::optional<std::string> show(const std::vector<MenuEntry>& entries, const MenuAnchor& anchor) {
   GdkWindow* root = gdk_get_default_root_window();
   if (root == nullptr || entries.empty())
     return std::nullopt;
 
   MenuRun run;
-  GtkWidget* menu = gtk_menu_new();
+  auto* menu = static_cast<GtkWidget*>(
+      build_gtk_menu(entries, [&run](const std::string& id) { run.chosen = id; }));
   g_object_ref_sink(menu);
-  add_entries(GTK_MENU_SHELL(menu), entries, run);
   g_signal_connect(menu, "deactivate", G_CALLBACK(on_menu_deactivate), &run);
   gtk_widget_show_all(menu);
 
@@ -115,9 +132,7 @@ std::optional<std::string> show(const std::vector<MenuEntry>& entries, const Men
   gtk_widget_destroy(menu);
   g_object_unref(menu);
 
-  if (run.chosen && *run.chosen < run.ids.size())
-    return run.ids[*run.chosen];
-  return std::nullopt;
+  return run.chosen;
 }
 
 }  // namespace swaylet_platform::x11::menu

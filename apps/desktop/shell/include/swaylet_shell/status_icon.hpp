@@ -36,9 +36,4 @@ class StatusIcon {
   std::unique_ptr<Impl> impl_;
 };
 
-// A GtkMenu (as a GtkWidget*, floating reference sunk by the caller) for the
-// entries; choosing an item calls `on_select` with its id.
-void* build_gtk_menu(const std::vector<swaylet_core::MenuEntry>& entries,
-                     std::function<void(const std::string&)> on_select);
-
 }  // namespace swaylet_shell

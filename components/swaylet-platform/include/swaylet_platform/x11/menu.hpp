@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ struct MenuAnchor {
   Point left;   // the menu's top-right corner when it opens to the left
   bool open_right = true;
 };
+
+// A GtkMenu (as a GtkWidget*, with a floating reference for the caller to
+// sink) of `entries`; choosing an enabled item calls `on_select` with its id.
+// The status-bar menu and the charm's pop-up are built by this one function,
+// so both show a list the same way. Main thread only.
+void* build_gtk_menu(const std::vector<swaylet_core::MenuEntry>& entries,
+                     std::function<void(const std::string&)> on_select);
 
 // Pops up a menu of `entries` at `anchor` and waits until it closes; gives the
 // chosen item's id, or none when the menu was dismissed. Main thread only.
