@@ -17,6 +17,7 @@
 
 #include "swaylet_core/display.hpp"
 #include "swaylet_core/input.hpp"
+#include "swaylet_core/ritual.hpp"
 #include "swaylet_core/settings.hpp"
 #include "swaylet_physics/world.hpp"
 #include "swaylet_render/sparkle.hpp"
@@ -69,18 +70,9 @@ struct PendingEvents {
 
 enum class HoverTarget { on_charm, on_pin, away };
 
-// A sparkle step of the ritual that fired in this frame.
-struct SparkleBurst {
-  std::uint32_t count = 0;
-  float spread = 0.0f;
-  float duration = 0.0f;
-};
-
-// A sound step of the ritual that fired in this frame.
-struct SoundCue {
-  std::string file;
-  float volume = 1.0f;
-};
+// The ritual's sparkle and sound steps that fired in a frame.
+using SparkleBurst = swaylet_core::ritual::SparkleBurst;
+using SoundCue = swaylet_core::ritual::SoundCue;
 
 // The effects of the running ritual in one frame.
 struct RitualFrame {
