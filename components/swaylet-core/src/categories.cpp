@@ -159,4 +159,9 @@ Label label(std::string_view id, std::string_view language, const TextLookup& lo
   return {words_from_id(id), order};
 }
 
+Label label(std::string_view id, i18n::Language language) {
+  return label(id, i18n::code(language),
+               [language](std::string_view key) { return i18n::lookup(language, key); });
+}
+
 }  // namespace swaylet_core::categories

@@ -281,3 +281,16 @@ TEST(PackTexts, LocalizedFallsBackPerText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CategoryLabel, UsesTheEmbeddedLanguageCatalogues) {
+  using swaylet_core::i18n::Language;
+  swaylet_core::categories::set({{"own", "Own", {}, 4}});
+  EXPECT_EQ(swaylet_core::categories::label("own", Language::en),
+            (swaylet_core::categories::Label{"My sayings", 4}));
+  EXPECT_EQ(swaylet_core::categories::label("photo", Language::en).text, "My photo charms");
+  EXPECT_EQ(swaylet_core::categories::label("street-food", Language::ta).text, "Street Food");
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json.hpp"
 
 namespace swaylet_core::banners {
@@ -54,6 +55,7 @@ struct Banner {
   // Title, text and button in the language with this code, trimmed, each
   // falling back to the banner's own field when the translation's is empty.
   Words words(std::string_view language) const;
+  Words words(i18n::Language language) const { return words(i18n::code(language)); }
 
   friend bool operator==(const Banner&, const Banner&) = default;
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "swaylet_core/categories.hpp"
+#include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json.hpp"
 #include "swaylet_core/packs.hpp"
 #include "swaylet_core/rotation.hpp"
@@ -160,6 +161,9 @@ struct CharmStory {
 // The story of a charm in the language with this code (falling back to the
 // story itself), trimmed; none without a story.
 std::optional<std::string> charm_story(std::string_view charm_id, std::string_view language);
+inline std::optional<std::string> charm_story(std::string_view charm_id, i18n::Language language) {
+  return charm_story(charm_id, i18n::code(language));
+}
 
 // The last applied catalogue's newest versions; none before the first and
 // after a catalogue without them.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json.hpp"
 
 namespace swaylet_core::categories {
@@ -49,5 +50,7 @@ using TextLookup = std::function<std::optional<std::string>(std::string_view key
 // the category's name, else words made from the id ("street-food" gives
 // "Street Food").
 Label label(std::string_view id, std::string_view language, const TextLookup& lookup);
+// The same with the embedded language catalogues.
+Label label(std::string_view id, i18n::Language language);
 
 }  // namespace swaylet_core::categories

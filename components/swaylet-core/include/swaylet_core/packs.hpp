@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json.hpp"
 #include "swaylet_core/rotation.hpp"
 
@@ -55,6 +56,9 @@ struct CatalogPack {
   // to the pack's own text when the translation lacks it or it is blank;
   // views into this pack, untrimmed.
   LocalizedTexts localized(std::string_view language) const;
+  LocalizedTexts localized(i18n::Language language) const {
+    return localized(i18n::code(language));
+  }
 
   friend bool operator==(const CatalogPack&, const CatalogPack&) = default;
 };
