@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "id_rules.hpp"
 #include "record_read.hpp"
 #include "swaylet_core/festivals.hpp"
+#include "swaylet_core/manifest.hpp"
 #include "swaylet_core/registry.hpp"
 #include "swaylet_core/text.hpp"
 
@@ -123,7 +123,7 @@ std::expected<Banner, json::Error> read_banner(const json::Value& value) {
 }
 
 bool passes_checks(const Banner& b) {
-  if (!detail::is_valid_id(b.id))
+  if (!manifest::is_valid_id(b.id))
     return false;
   const auto starts = festivals::day_of(b.starts);
   const auto ends = festivals::day_of(b.ends);
@@ -133,10 +133,10 @@ bool passes_checks(const Banner& b) {
     return false;
   if (!fits(b.text, 140) || !fits(b.button, 30))
     return false;
-  if (b.target != BannerTarget::none && !detail::is_valid_id(b.target_id))
+  if (b.target != BannerTarget::none && !manifest::is_valid_id(b.target_id))
     return false;
   if (b.pictures.size() > 3 ||
-      !std::all_of(b.pictures.begin(), b.pictures.end(), detail::is_valid_id)) {
+      !std::all_of(b.pictures.begin(), b.pictures.end(), manifest::is_valid_id)) {
     return false;
   }
   if (b.countries.size() > 60 || !std::all_of(b.countries.begin(), b.countries.end(), is_country)) {

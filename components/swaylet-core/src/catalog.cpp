@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <set>
 
-#include "id_rules.hpp"
 #include "record_read.hpp"
 #include "swaylet_core/banners.hpp"
 #include "swaylet_core/crypto.hpp"
 #include "swaylet_core/features.hpp"
 #include "swaylet_core/json_read.hpp"
+#include "swaylet_core/manifest.hpp"
 #include "swaylet_core/regions.hpp"
 #include "swaylet_core/registry.hpp"
 #include "swaylet_core/text.hpp"
@@ -234,7 +234,7 @@ std::optional<std::string> charm_problem(const CatalogCharm& charm) {
   }
   std::uint64_t total = 0;
   for (const CatalogFile& file : charm.files) {
-    if (!detail::is_safe_asset_path(file.path) || file.path.find('/') != std::string::npos) {
+    if (!manifest::check_asset_path(file.path) || file.path.find('/') != std::string::npos) {
       return id + ": unsafe file path " + text::quoted(file.path);
     }
     if (!is_sha256_hex(file.sha256)) {
@@ -298,7 +298,7 @@ StoryMap build_stories(const std::map<std::string, json::Value>& entries) {
       break;
     }
     auto story = read_story(value);
-    if (!story || !detail::is_valid_id(id) || !story_text_ok(story->story)) {
+    if (!story || !manifest::is_valid_id(id) || !story_text_ok(story->story)) {
       continue;
     }
     std::erase_if(story->translations, [](const auto& t) { return !story_text_ok(t.second); });
@@ -486,7 +486,7 @@ std::expected<void, CatalogError> Catalog::validate() const {
   const bool countries_ok =
       charm_countries.size() <= 500 &&
       std::all_of(charm_countries.begin(), charm_countries.end(), [](const auto& entry) {
-        return detail::is_valid_id(entry.first) && is_country_code(entry.second);
+        return manifest::is_valid_id(entry.first) && is_country_code(entry.second);
       });
   if (!countries_ok)
     return fail("bad country");
@@ -498,7 +498,7 @@ std::expected<void, CatalogError> Catalog::validate() const {
   }
   std::set<std::string_view> charm_ids;
   for (const CatalogCharm& charm : charms) {
-    if (!detail::is_valid_id(charm.id))
+    if (!manifest::is_valid_id(charm.id))
       return fail("bad charm id " + text::quoted(charm.id));
     if (!charm_ids.insert(charm.id).second)
       return fail(charm.id + " listed twice");

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "id_rules.hpp"
 #include "record_read.hpp"
 #include "swaylet_core/json_read.hpp"
+#include "swaylet_core/manifest.hpp"
 #include "swaylet_core/registry.hpp"
 #include "swaylet_core/text.hpp"
 
@@ -96,7 +96,7 @@ std::expected<CatalogPack, json::Error> read_pack(const json::Value& value) {
 }
 
 std::expected<void, std::string> CatalogPack::validate() const {
-  if (!detail::is_valid_id(id)) {
+  if (!manifest::is_valid_id(id)) {
     return std::unexpected(text::quoted(id) + " is not a valid pack id");
   }
   if (text::is_blank(name) || text::count_chars(name) > 60 ||
@@ -113,7 +113,7 @@ std::expected<void, std::string> CatalogPack::validate() const {
   if (!translations_ok) {
     return std::unexpected(id + ": bad translations");
   }
-  if (charms.size() > 500 || !std::all_of(charms.begin(), charms.end(), detail::is_valid_id)) {
+  if (charms.size() > 500 || !std::all_of(charms.begin(), charms.end(), manifest::is_valid_id)) {
     return std::unexpected(id + ": bad charm list");
   }
   const bool times_ok =
