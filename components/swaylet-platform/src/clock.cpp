@@ -69,6 +69,11 @@ ClockHands hands_at(const Dial& dial, std::uint32_t seconds_of_day) {
   return hands;
 }
 
+Dial dial_of(const swaylet_core::manifest::ClockFace& face) {
+  return Dial{
+      {face.center[0], face.center[1]}, face.radius, face.hands, face.seconds, face.second_hand};
+}
+
 ClockHands hands_now(const Dial& dial) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -64,6 +64,20 @@ TEST(ClockHands, FaceIsCopiedAndColoursFallBack) {
   EXPECT_FLOAT_EQ(hands_at(plain, 0).hand_color.blue, 24.0F / 255.0F);
 }
 
+TEST(ClockHands, ManifestFaceGivesTheSameHands) {
+  swaylet_core::manifest::ClockFace face;
+  face.center = {0.4F, 0.6F};
+  face.radius = 0.3F;
+  face.seconds = true;
+  face.second_hand = "#00ff00";
+  const Dial dial = swaylet_platform::clock::dial_of(face);
+  const auto hands = hands_at(dial, at(10, 20, 30));
+  EXPECT_EQ(hands.center, (std::pair{0.4F, 0.6F}));
+  EXPECT_EQ(hands.radius, 0.3F);
+  EXPECT_TRUE(hands.seconds);
+  EXPECT_FLOAT_EQ(hands.second_color.green, 1.0F);
+}
+
 TEST(HexColor, AcceptsOnlyHashAndSixDigits) {
   EXPECT_TRUE(hex_color("#abcdef").has_value());
   EXPECT_EQ(hex_color("#ABCDEF")->green, hex_color("#abcdef")->green);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "swaylet_core/manifest.hpp"
 #include "swaylet_render/raster.hpp"
 #include "swaylet_render/scene.hpp"
 
@@ -29,5 +30,11 @@ struct Dial {
 [[nodiscard]] ClockHands hands_at(const Dial& dial, std::uint32_t seconds_of_day);
 // The hands at the current local time in the system's time zone.
 [[nodiscard]] ClockHands hands_now(const Dial& dial);
+
+// The dial of a clock charm's manifest record.
+[[nodiscard]] Dial dial_of(const swaylet_core::manifest::ClockFace& face);
+[[nodiscard]] inline ClockHands hands_now(const swaylet_core::manifest::ClockFace& face) {
+  return hands_now(dial_of(face));
+}
 
 }  // namespace swaylet_platform::clock

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swaylet_core/manifest.hpp"
 #include "swaylet_render/svg.hpp"
 
 namespace swaylet_platform::tap_animation {
@@ -16,13 +17,7 @@ using swaylet_render::svg::Bitmap;
 
 // A charm's tap animation as its manifest describes it: a sprite sheet of `frames` frames,
 // `columns` to a row, played `loops` times at `fps` frames per second.
-struct Animation {
-  std::string sheet;  // the sheet's file name among the charm's files
-  std::uint32_t frames = 0;
-  std::uint32_t columns = 0;
-  float fps = 0.0F;
-  std::uint32_t loops = 1;
-};
+using Animation = swaylet_core::manifest::TapAnimation;
 
 // The frame shown `t` seconds after the animation began; none before it, after its
 // loops x frames / fps seconds, or when that duration is not a finite number.
