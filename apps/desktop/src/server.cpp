@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace server {
 
@@ -92,8 +93,32 @@ bool moves_on(const RequestError& error) {
 
 }  // namespace
 
+Endpoints endpoints_from(std::optional<std::string_view> backend_override,
+                         std::optional<std::string_view> relay_override) {
+  Endpoints endpoints{SWAYLET_BACKEND_ORIGIN, SWAYLET_RELAY_BASE};
+  if (backend_override)
+    endpoints.backend_origin = std::string(*backend_override);
+  if (relay_override)
+    endpoints.relay_base = std::string(*relay_override);
+  // Plain http only ever reaches a server on this machine (a test's).
+  auto loopback = [](std::string_view origin) {
+    return origin.starts_with("http://127.0.0.1:") || origin.starts_with("http://[::1]:");
+  };
+  endpoints.allow_plain_http = loopback(endpoints.backend_origin) &&
+                               (endpoints.relay_base.empty() || loopback(endpoints.relay_base));
+  return endpoints;
+}
+
 const Endpoints& configured_endpoints() {
-  static const Endpoints endpoints{SWAYLET_BACKEND_ORIGIN, SWAYLET_RELAY_BASE};
+  static const Endpoints endpoints = [] {
+    auto variable = [](const char* name) -> std::optional<std::string_view> {
+      const char* value = std::getenv(name);
+      if (!value)
+        return std::nullopt;
+      return std::string_view(value);
+    };
+    return endpoints_from(variable("SWAYLET_BACKEND_ORIGIN"), variable("SWAYLET_RELAY_BASE"));
+  }();
   return endpoints;
 }
 

@@ -31,8 +31,12 @@ struct Endpoints {
 };
 
 // The endpoints this build was configured with (SWAYLET_BACKEND_ORIGIN and
-// SWAYLET_RELAY_BASE at build time; empty by default).
+// SWAYLET_RELAY_BASE at build time; empty by default), each replaced by the
+// environment variable of the same name when that is set (tests point them
+// at a server on 127.0.0.1, the only place plain http may go).
 const Endpoints& configured_endpoints();
+Endpoints endpoints_from(std::optional<std::string_view> backend_override,
+                         std::optional<std::string_view> relay_override);
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// The facts about a charm that choosing and placing it needs, from whichever
+// registry knows the charm. Until the charm registry is part of the program,
+// only the built-in charm is known.
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace swaylet_desktop {
+
+inline constexpr std::string_view kBuiltinCharm = "lucky-star";
+
+struct CharmFacts {
+  std::string id;
+  std::optional<std::string> category;
+  float size = 0.0f;                 // points at scale 1
+  std::optional<float> rope_length;  // points
+  bool buddy = false;                // a desk buddy's walker: never hangs
+  bool saying_template = false;
+};
+
+struct CharmSource {
+  // The charm by id, or why it does not load.
+  std::function<std::expected<CharmFacts, std::string>(std::string_view id)> load;
+  // The listable charms in registry order, the built-in charm first.
+  std::function<std::vector<std::string>()> listable;
+};
+
+// The built-in charm alone.
+CharmSource builtin_charms();
+
+}  // namespace swaylet_desktop

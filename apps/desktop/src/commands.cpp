@@ -1,0 +1,331 @@
+#include "commands.hpp"
+
+#include <fmt/format.h>
+
+#include "controller.hpp"
+#include "swaylet_core/json_read.hpp"
+#include "swaylet_core/scores.hpp"
+#include "swaylet_shell/shell.hpp"
+
+namespace swaylet_desktop::commands {
+
+namespace json = swaylet_core::json;
+using controller::App;
+
+std::string missing_key_text(std::string_view command, std::string_view key) {
+  return fmt::format("command {} missing required key {}", command, key);
+}
+
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view message) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, message);
+}
+
+namespace {
+
+// Reads one required argument with its type's reader and the shell's texts.
+template <typename T, typename Read>
+std::expected<T, std::string> arg(const Json& args, std::string_view command, std::string_view key,
+                                  Read&& read) {
+  const Json* value = args.is_object() ? args.find(key) : nullptr;
+  if (!value)
+    return std::unexpected(missing_key_text(command, key));
+  auto read_value = read(*value);
+  if (!read_value)
+    return std::unexpected(invalid_args_text(command, key, read_value.error().message));
+  return std::move(*read_value);
+}
+
+std::expected<Json, json::Error> any_value(const Json& value) {
+  return value;
+}
+
+std::expected<std::vector<std::string>, json::Error> read_strings(const Json& value) {
+  if (!value.is_array())
+    return std::unexpected(json::invalid_type(value, "a sequence"));
+  std::vector<std::string> texts;
+  for (const Json& element : value.as_array()) {
+    auto text = json::read_string(element);
+    if (!text)
+      return std::unexpected(text.error());
+    texts.push_back(std::move(*text));
+  }
+  return texts;
+}
+
+#define TRY_ARG(name, type, key, reader)                  \
+  auto name = arg<type>(args, command_name, key, reader); \
+  if (!name)                                              \
+    return std::unexpected(name.error());
+
+// ---- the core's own commands ----------------------------------------------------
+
+Reply get_settings(App& app, const Json&) {
+  return controller::settings_snapshot(app);
+}
+
+Reply update_settings(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "update_settings";
+  TRY_ARG(preferences, swaylet_core::settings::Preferences, "preferences",
+          swaylet_core::settings::read_preferences);
+  auto current = app.shared().with_state([](controller::AppState& s) { return s.preferences; });
+  (void)controller::apply_preferences(
+      app, controller::with_current_bookkeeping(std::move(*preferences), current));
+  return controller::settings_snapshot(app);
+}
+
+Reply reset_settings(App& app, const Json&) {
+  (void)controller::apply_preferences(app, swaylet_core::settings::Preferences{});
+  return controller::settings_snapshot(app);
+}
+
+Reply preview_appearance(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "preview_appearance";
+  TRY_ARG(size, float, "sizeScale", json::read_f32);
+  TRY_ARG(cord, float, "cordScale", json::read_f32);
+  TRY_ARG(opacity, float, "opacity", json::read_f32);
+  float size_scale = std::isfinite(*size) ? std::clamp(*size, 1.0f, 2.6f) : 1.4f;
+  float cord_scale = controller::effective_cord_scale(*cord);
+  float opacity_value = controller::limited_opacity(*opacity);
+  (void)app.desktop.post([&app, size_scale, cord_scale, opacity_value] {
+    controller::show_appearance_preview(app, size_scale, cord_scale, opacity_value);
+  });
+  return Json();
+}
+
+Reply select_charm(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "select_charm";
+  TRY_ARG(id, std::string, "id", json::read_string);
+  if (auto selected = controller::select_charm(app, *id); !selected)
+    return std::unexpected(selected.error());
+  if (!app.desktop.post([&app] { controller::apply_and_refresh(app); }))
+    return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
+  return Json();
+}
+
+Reply set_size(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "set_size";
+  TRY_ARG(key, std::string, "key", json::read_string);
+  if (!controller::size_choice_scale(*key))
+    return std::unexpected(std::string("unknown size"));
+  if (!app.desktop.post([&app, key = *key] { controller::apply_size_choice(app, key); }))
+    return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
+  return Json();
+}
+
+Reply get_language(App&, const Json&) {
+  return Json("en");
+}
+
+Reply shop_region(App& app, const Json&) {
+  return json::Object{json::Member{"country", {}, controller::current_country(app)}};
+}
+
+// ---- commands whose features are not part of this version ---------------------------
+
+Reply not_available(std::string_view command) {
+  return std::unexpected(fmt::format("{} is not available in this version", command));
+}
+
+// A command of a feature still to come: its arguments are read as the command
+// reads them, then it answers that it is not available.
+#define NOT_YET(fn, name, ...)                                              \
+  Reply fn(App&, [[maybe_unused]] const Json& args) {                       \
+    [[maybe_unused]] static constexpr std::string_view command_name = name; \
+    __VA_ARGS__                                                             \
+    return not_available(name);                                             \
+  }
+
+NOT_YET(features_get, "features_get")
+NOT_YET(list_charms, "list_charms")
+NOT_YET(list_emoji, "list_emoji")
+NOT_YET(list_packs, "list_packs")
+NOT_YET(check_for_new_charms, "check_for_new_charms")
+NOT_YET(open_gallery, "open_gallery")
+NOT_YET(gallery_banners, "gallery_banners")
+NOT_YET(hide_banner, "hide_banner", TRY_ARG(id, std::string, "id", json::read_string))
+NOT_YET(news_items, "news_items")
+NOT_YET(mark_news_read, "mark_news_read",
+        TRY_ARG(ids, std::vector<std::string>, "ids", read_strings))
+NOT_YET(toggle_favorite, "toggle_favorite", TRY_ARG(id, std::string, "id", json::read_string))
+NOT_YET(select_emoji, "select_emoji",
+        TRY_ARG(character, std::string, "character", json::read_string))
+NOT_YET(delete_own_charm, "delete_own_charm", TRY_ARG(id, std::string, "id", json::read_string))
+NOT_YET(about_info, "about_info")
+NOT_YET(open_about_link, "open_about_link", TRY_ARG(kind, std::string, "kind", json::read_string))
+NOT_YET(open_update_page, "open_update_page")
+NOT_YET(check_for_updates, "check_for_updates")
+NOT_YET(install_update, "install_update")
+NOT_YET(new_version, "new_version")
+NOT_YET(whats_new_pending, "whats_new_pending")
+NOT_YET(whats_new_seen, "whats_new_seen")
+NOT_YET(fun_show, "fun_show",
+        TRY_ARG(text, std::string, "text", json::read_string)
+            TRY_ARG(note, std::string, "note", json::read_string))
+NOT_YET(clock_action, "clock_action", TRY_ARG(action, std::string, "action", json::read_string))
+NOT_YET(current_saying, "current_saying")
+NOT_YET(saying_close, "saying_close")
+NOT_YET(saying_size, "saying_size",
+        TRY_ARG(width, double, "width", json::read_f64)
+            TRY_ARG(height, double, "height", json::read_f64))
+NOT_YET(make_saying_charm, "make_saying_charm",
+        TRY_ARG(template_id, std::string, "template", json::read_string)
+            TRY_ARG(text, std::string, "text", json::read_string)
+                TRY_ARG(png, std::string, "png", json::read_string))
+NOT_YET(list_saying_templates, "list_saying_templates")
+NOT_YET(rotation_next, "rotation_next")
+NOT_YET(rotation_pause, "rotation_pause", TRY_ARG(paused, bool, "paused", json::read_bool))
+NOT_YET(rotation_stop, "rotation_stop")
+NOT_YET(rotation_start, "rotation_start", TRY_ARG(request, Json, "request", any_value))
+NOT_YET(rotation_status, "rotation_status")
+NOT_YET(buddy_get, "buddy_get")
+NOT_YET(buddy_save, "buddy_save", TRY_ARG(settings, Json, "settings", any_value))
+NOT_YET(buddy_call, "buddy_call")
+NOT_YET(buddy_current, "buddy_current")
+NOT_YET(buddy_tap, "buddy_tap")
+NOT_YET(buddy_answer, "buddy_answer",
+        TRY_ARG(serial, std::uint64_t, "serial", json::read_u64)
+            TRY_ARG(answer, std::string, "answer", json::read_string))
+NOT_YET(buddy_leave, "buddy_leave", TRY_ARG(serial, std::uint64_t, "serial", json::read_u64))
+NOT_YET(quick_add_save, "quick_add_save", TRY_ARG(own, Json, "own", any_value))
+NOT_YET(quick_add_more, "quick_add_more")
+NOT_YET(quick_add_close, "quick_add_close")
+NOT_YET(greetings_get, "greetings_get")
+NOT_YET(greetings_save, "greetings_save", TRY_ARG(greetings, Json, "greetings", any_value))
+NOT_YET(greeting_now, "greeting_now")
+NOT_YET(festival_now, "festival_now")
+NOT_YET(current_countdown, "current_countdown")
+NOT_YET(scoreboard_get, "scoreboard_get")
+NOT_YET(scoreboard_save, "scoreboard_save",
+        TRY_ARG(settings, swaylet_core::scores::ScoreboardSettings, "settings",
+                swaylet_core::scores::read_scoreboard_settings))
+NOT_YET(scoreboard_current, "scoreboard_current")
+NOT_YET(scoreboard_size, "scoreboard_size",
+        TRY_ARG(width, double, "width", json::read_f64)
+            TRY_ARG(height, double, "height", json::read_f64))
+NOT_YET(list_charm_prompts, "list_charm_prompts")
+NOT_YET(charm_prompt_image, "charm_prompt_image",
+        TRY_ARG(id, std::string, "id", json::read_string)
+            TRY_ARG(which, std::string, "which", json::read_string))
+NOT_YET(make_photo_charm, "make_photo_charm",
+        TRY_ARG(png, std::string, "png", json::read_string)
+            TRY_ARG(options, Json, "options", any_value))
+NOT_YET(update_photo_charm, "update_photo_charm",
+        TRY_ARG(id, std::string, "id", json::read_string)
+            TRY_ARG(options, Json, "options", any_value))
+NOT_YET(photo_charm_options, "photo_charm_options",
+        TRY_ARG(id, std::string, "id", json::read_string))
+NOT_YET(open_ai_site, "open_ai_site", TRY_ARG(site, std::string, "site", json::read_string))
+NOT_YET(save_share_image, "save_share_image",
+        TRY_ARG(name, std::string, "name", json::read_string)
+            TRY_ARG(kind, std::string, "kind", json::read_string)
+                TRY_ARG(png, std::string, "png", json::read_string))
+NOT_YET(save_share_card, "save_share_card", TRY_ARG(png, std::string, "png", json::read_string))
+NOT_YET(sound_preview, "sound_preview", TRY_ARG(file, std::string, "file", json::read_string))
+
+}  // namespace
+
+const std::vector<Command>& table() {
+  using enum Runs;
+  static const std::vector<Command> commands = {
+      {"get_settings", inline_on_main, get_settings},
+      {"update_settings", inline_on_main, update_settings},
+      {"reset_settings", inline_on_main, reset_settings},
+      {"preview_appearance", inline_on_main, preview_appearance},
+      {"select_charm", inline_on_main, select_charm},
+      {"set_size", inline_on_main, set_size},
+      {"get_language", inline_on_main, get_language},
+      {"shop_region", inline_on_main, shop_region},
+      {"features_get", inline_on_main, features_get},
+      {"list_charms", inline_on_main, list_charms},
+      {"list_emoji", inline_on_main, list_emoji},
+      {"list_packs", inline_on_main, list_packs},
+      {"check_for_new_charms", task, check_for_new_charms},
+      {"open_gallery", task, open_gallery},
+      {"gallery_banners", inline_on_main, gallery_banners},
+      {"hide_banner", inline_on_main, hide_banner},
+      {"news_items", inline_on_main, news_items},
+      {"mark_news_read", inline_on_main, mark_news_read},
+      {"toggle_favorite", inline_on_main, toggle_favorite},
+      {"select_emoji", inline_on_main, select_emoji},
+      {"delete_own_charm", inline_on_main, delete_own_charm},
+      {"about_info", inline_on_main, about_info},
+      {"open_about_link", inline_on_main, open_about_link},
+      {"open_update_page", inline_on_main, open_update_page},
+      {"check_for_updates", inline_on_main, check_for_updates},
+      {"install_update", inline_on_main, install_update},
+      {"new_version", inline_on_main, new_version},
+      {"whats_new_pending", inline_on_main, whats_new_pending},
+      {"whats_new_seen", inline_on_main, whats_new_seen},
+      {"fun_show", task, fun_show},
+      {"clock_action", task, clock_action},
+      {"current_saying", inline_on_main, current_saying},
+      {"saying_close", task, saying_close},
+      {"saying_size", inline_on_main, saying_size},
+      {"make_saying_charm", inline_on_main, make_saying_charm},
+      {"list_saying_templates", inline_on_main, list_saying_templates},
+      {"rotation_next", inline_on_main, rotation_next},
+      {"rotation_pause", inline_on_main, rotation_pause},
+      {"rotation_stop", inline_on_main, rotation_stop},
+      {"rotation_start", inline_on_main, rotation_start},
+      {"rotation_status", inline_on_main, rotation_status},
+      {"buddy_get", inline_on_main, buddy_get},
+      {"buddy_save", inline_on_main, buddy_save},
+      {"buddy_call", task, buddy_call},
+      {"buddy_current", inline_on_main, buddy_current},
+      {"buddy_tap", inline_on_main, buddy_tap},
+      {"buddy_answer", inline_on_main, buddy_answer},
+      {"buddy_leave", inline_on_main, buddy_leave},
+      {"quick_add_save", inline_on_main, quick_add_save},
+      {"quick_add_more", task, quick_add_more},
+      {"quick_add_close", task, quick_add_close},
+      {"greetings_get", inline_on_main, greetings_get},
+      {"greetings_save", inline_on_main, greetings_save},
+      {"greeting_now", task, greeting_now},
+      {"festival_now", task, festival_now},
+      {"current_countdown", inline_on_main, current_countdown},
+      {"scoreboard_get", task, scoreboard_get},
+      {"scoreboard_save", inline_on_main, scoreboard_save},
+      {"scoreboard_current", inline_on_main, scoreboard_current},
+      {"scoreboard_size", inline_on_main, scoreboard_size},
+      {"list_charm_prompts", inline_on_main, list_charm_prompts},
+      {"charm_prompt_image", task, charm_prompt_image},
+      {"make_photo_charm", inline_on_main, make_photo_charm},
+      {"update_photo_charm", inline_on_main, update_photo_charm},
+      {"photo_charm_options", inline_on_main, photo_charm_options},
+      {"open_ai_site", inline_on_main, open_ai_site},
+      {"save_share_image", inline_on_main, save_share_image},
+      {"save_share_card", task, save_share_card},
+      {"sound_preview", inline_on_main, sound_preview},
+  };
+  return commands;
+}
+
+const Command* find(std::string_view name) {
+  for (const Command& command : table()) {
+    if (command.name == name)
+      return &command;
+  }
+  return nullptr;
+}
+
+Reply invoke(App& app, std::string_view name, const Json& args) {
+  const Command* command = find(name);
+  if (!command)
+    return std::unexpected(fmt::format("Command {} not found", name));
+  return command->run(app, args);
+}
+
+void register_all(swaylet_shell::Shell& shell, App& app) {
+  for (const Command& command : table()) {
+    auto run = [&app, run = command.run](const Json& args, const swaylet_shell::CallContext&) {
+      return run(app, args);
+    };
+    if (command.runs == Runs::task)
+      shell.register_task(std::string(command.name), run);
+    else
+      shell.register_command(std::string(command.name), run);
+  }
+}
+
+}  // namespace swaylet_desktop::commands

@@ -1,0 +1,52 @@
+#pragma once
+
+// The commands the web views invoke by name: the table of every command with
+// its argument readers, and the ones the application core answers itself.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swaylet_core/json.hpp"
+
+namespace swaylet_shell {
+class Shell;
+}
+
+namespace swaylet_desktop::controller {
+class App;
+}
+
+namespace swaylet_desktop::commands {
+
+using Json = swaylet_core::json::Value;
+using Reply = std::expected<Json, std::string>;
+
+enum class Runs { inline_on_main, task };
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  Reply (*run)(controller::App& app, const Json& args);
+};
+
+// Every command, in the order of the command table.
+const std::vector<Command>& table();
+const Command* find(std::string_view name);
+
+// One call as the shell makes it, run where it is (tests call this directly).
+// A name outside the table gets "Command <name> not found".
+Reply invoke(controller::App& app, std::string_view name, const Json& args);
+
+// Registers the table with the shell: inline commands on the main thread,
+// task commands on the task runner.
+void register_all(swaylet_shell::Shell& shell, controller::App& app);
+
+// The argument texts of the shell's reader.
+std::string missing_key_text(std::string_view command, std::string_view key);
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view message);
+
+}  // namespace swaylet_desktop::commands

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the application asks of the desktop besides the overlay: the main
+// thread, events to the views, notifications, the status-bar menu, global
+// keys, launch at login, windows and system settings. The running program
+// answers through the shell (shell_desktop); tests through a recording fake.
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swaylet_core/display.hpp"
+#include "swaylet_core/json.hpp"
+#include "swaylet_core/menu_entry.hpp"
+
+namespace swaylet_desktop {
+
+enum class HotKeyError { invalid, taken };
+
+class DesktopPort {
+ public:
+  virtual ~DesktopPort() = default;
+
+  virtual bool on_main_thread() const = 0;
+  // Runs at once on the main thread, else queued; false once the loop has ended.
+  virtual bool post(std::function<void()> closure) = 0;
+  virtual void emit(std::string_view event, const swaylet_core::json::Value& payload) = 0;
+  virtual std::expected<void, std::string> notify(std::string_view title,
+                                                  std::string_view body) = 0;
+
+  // Creates the status-bar icon "main" with its menu.
+  virtual std::expected<void, std::string> create_status_icon(
+      const std::vector<swaylet_core::MenuEntry>& entries) = 0;
+  virtual bool has_status_icon() const = 0;
+  virtual std::expected<void, std::string> set_status_menu(
+      const std::vector<swaylet_core::MenuEntry>& entries) = 0;
+
+  virtual void unregister_all_hot_keys() = 0;
+  virtual std::expected<void, HotKeyError> register_hot_key(std::string_view accelerator) = 0;
+
+  // None when the state cannot be read.
+  virtual std::optional<bool> launch_at_login_enabled() = 0;
+  virtual std::expected<void, std::string> set_launch_at_login(bool on) = 0;
+
+  virtual bool has_window(std::string_view label) const = 0;
+  virtual void set_content_protection(std::string_view label, bool on) = 0;
+  // Raises the main window and tells it to go to `page`, or opens it there.
+  virtual void show_main_window(std::string_view page) = 0;
+  virtual void request_exit(int code) = 0;
+
+  virtual bool system_reduces_motion() const = 0;
+  // The locale as the system gives it ("en_IN.UTF-8"); empty when none.
+  virtual std::string system_locale() const = 0;
+  virtual std::vector<swaylet_core::display::DisplayInfo> displays() const = 0;
+};
+
+}  // namespace swaylet_desktop

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the application asks of the charm overlay. The controller talks to the
+// overlay only through this, so its rules run in tests against a recording
+// overlay and the real one stays a thin adapter. Main thread only.
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "swaylet_core/display.hpp"
+#include "swaylet_core/menu_entry.hpp"
+#include "swaylet_core/settings.hpp"
+
+namespace swaylet_desktop {
+
+// Where a tap on the charm happened, in desktop pixels, with the display's scale.
+struct TapAt {
+  double x = 0.0;
+  double y = 0.0;
+  double scale = 1.0;
+};
+
+struct OverlayStart {
+  bool debug_physics = false;
+  std::optional<std::string> charm;  // absent: the built-in charm
+  swaylet_core::display::Placement placement;
+  std::optional<std::string> emoji;
+  float size_scale = 1.4f;
+  float cord_scale = 0.5f;
+};
+
+class OverlayPort {
+ public:
+  using MenuProvider = std::function<std::vector<swaylet_core::MenuEntry>()>;
+  using MenuHandler = std::function<void(const std::string& item_id)>;
+  using OnPlacement = std::function<void(const swaylet_core::display::Placement&)>;
+  using OnVisibility = std::function<void(bool visible)>;
+  using OnTap = std::function<void(const TapAt&)>;
+
+  virtual ~OverlayPort() = default;
+
+  virtual std::expected<void, std::string> install(const OverlayStart& start) = 0;
+  virtual std::expected<void, std::string> set_charm(const std::string& id) = 0;
+  virtual std::expected<void, std::string> set_emoji(const std::string& emoji) = 0;
+  virtual std::expected<void, std::string> set_scale(float size_scale, float cord_scale) = 0;
+  virtual void set_preferences(const swaylet_core::settings::Preferences& preferences) = 0;
+  virtual std::optional<std::string> current_display() = 0;
+  virtual void set_visible(bool visible) = 0;
+  virtual void render_frame() = 0;
+
+  virtual bool installed() const = 0;
+  virtual bool visible() const = 0;
+  // The id of the charm the overlay shows; none before install.
+  virtual std::optional<std::string> charm_id() const = 0;
+  virtual void set_opacity(float opacity) = 0;
+  // Forgets the re-hide a bless of a hidden charm leaves pending.
+  virtual void clear_auto_hide() = 0;
+
+  // Callback slots: storing replaces what was there.
+  virtual void set_context_menu(MenuProvider provider, MenuHandler handler) = 0;
+  virtual void set_on_placement(OnPlacement callback) = 0;
+  virtual void set_on_visibility(OnVisibility callback) = 0;
+  virtual void set_on_tap(OnTap callback) = 0;
+};
+
+}  // namespace swaylet_desktop

@@ -1,0 +1,149 @@
+#include "shell_desktop.hpp"
+
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "swaylet_platform/x11/displays.hpp"
+
+namespace swaylet_desktop {
+
+namespace {
+
+constexpr std::string_view kMainWindow = "main";
+
+}  // namespace
+
+ShellDesktop::ShellDesktop(swaylet_shell::Shell& shell, std::filesystem::path icon_dir)
+    : shell_(shell),
+      icon_dir_(std::move(icon_dir)),
+      notifier_(shell.context().config.identifier, shell.context().config.product_name),
+      autostart_(swaylet_shell::user_config_dir(), shell.context().config.identifier,
+                 shell.context().config.product_name, swaylet_shell::current_program()) {}
+
+void ShellDesktop::set_menu_handler(std::function<void(const std::string&)> handler) {
+  menu_handler_ = std::move(handler);
+}
+
+void ShellDesktop::set_hot_key_handler(std::function<void(const std::string&)> handler) {
+  hot_keys_.set_handler(std::move(handler));
+}
+
+bool ShellDesktop::on_main_thread() const {
+  return shell_.loop().on_main_thread();
+}
+
+bool ShellDesktop::post(std::function<void()> closure) {
+  return shell_.loop().post(std::move(closure)).has_value();
+}
+
+void ShellDesktop::emit(std::string_view event, const swaylet_core::json::Value& payload) {
+  shell_.emit(event, payload);
+}
+
+std::expected<void, std::string> ShellDesktop::notify(std::string_view title,
+                                                      std::string_view body) {
+  return notifier_.show(title, body);
+}
+
+std::expected<void, std::string> ShellDesktop::create_status_icon(
+    const std::vector<swaylet_core::MenuEntry>& entries) {
+  auto icon = swaylet_shell::StatusIcon::create("main", shell_.context().default_window_icon,
+                                                icon_dir_, [this](const std::string& id) {
+                                                  if (menu_handler_)
+                                                    menu_handler_(id);
+                                                });
+  if (!icon)
+    return std::unexpected(icon.error());
+  icon_ = std::move(*icon);
+  icon_->set_tooltip("Swaylet");
+  return icon_->set_menu(entries);
+}
+
+bool ShellDesktop::has_status_icon() const {
+  return icon_ != nullptr;
+}
+
+std::expected<void, std::string> ShellDesktop::set_status_menu(
+    const std::vector<swaylet_core::MenuEntry>& entries) {
+  if (!icon_)
+    return {};
+  return icon_->set_menu(entries);
+}
+
+void ShellDesktop::unregister_all_hot_keys() {
+  hot_keys_.unregister_all();
+}
+
+std::expected<void, HotKeyError> ShellDesktop::register_hot_key(std::string_view accelerator) {
+  auto registered = hot_keys_.register_shortcut(accelerator);
+  if (registered)
+    return {};
+  return std::unexpected(registered.error() == swaylet_shell::ShortcutError::invalid
+                             ? HotKeyError::invalid
+                             : HotKeyError::taken);
+}
+
+std::optional<bool> ShellDesktop::launch_at_login_enabled() {
+  return autostart_.is_enabled();
+}
+
+std::expected<void, std::string> ShellDesktop::set_launch_at_login(bool on) {
+  return on ? autostart_.enable() : autostart_.disable();
+}
+
+bool ShellDesktop::has_window(std::string_view label) const {
+  return shell_.has_window(label);
+}
+
+void ShellDesktop::set_content_protection(std::string_view label, bool on) {
+  (void)shell_.set_content_protection(label, on);
+}
+
+void ShellDesktop::show_main_window(std::string_view page) {
+  if (shell_.has_window(kMainWindow)) {
+    shell_.emit_to(kMainWindow, "navigate", std::string(page));
+    (void)shell_.show(kMainWindow);
+    (void)shell_.focus(kMainWindow);
+    return;
+  }
+  swaylet_shell::WindowOptions options;
+  options.label = std::string(kMainWindow);
+  options.page = "index.html?page=" + std::string(page);
+  options.title = "Swaylet";
+  options.width = 1024;
+  options.height = 720;
+  options.centered = true;
+  (void)shell_.create_window(options);
+}
+
+void ShellDesktop::request_exit(int code) {
+  shell_.request_exit(code);
+}
+
+bool ShellDesktop::system_reduces_motion() const {
+  // The desktop's switch for animations is the nearest thing to a request
+  // to reduce motion.
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings)
+    return false;
+  gboolean animations = TRUE;
+  g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+  return !animations;
+}
+
+std::string ShellDesktop::system_locale() const {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value)
+      return value;
+  }
+  return "";
+}
+
+std::vector<swaylet_core::display::DisplayInfo> ShellDesktop::displays() const {
+  return swaylet_platform::x11::displays::enumerate();
+}
+
+}  // namespace swaylet_desktop

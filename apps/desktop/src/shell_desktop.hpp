@@ -1,0 +1,59 @@
+#pragma once
+
+// The desktop as the running program has it: the shell's loop, views and
+// windows, the status icon, global keys, notifications and launch at login.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop_port.hpp"
+#include "swaylet_shell/desktop_entry.hpp"
+#include "swaylet_shell/global_shortcuts.hpp"
+#include "swaylet_shell/notifications.hpp"
+#include "swaylet_shell/shell.hpp"
+#include "swaylet_shell/status_icon.hpp"
+
+namespace swaylet_desktop {
+
+class ShellDesktop final : public DesktopPort {
+ public:
+  // `icon_dir` receives the status icon's picture.
+  ShellDesktop(swaylet_shell::Shell& shell, std::filesystem::path icon_dir);
+
+  // What a chosen status-menu item or pressed global key runs.
+  void set_menu_handler(std::function<void(const std::string&)> handler);
+  void set_hot_key_handler(std::function<void(const std::string&)> handler);
+
+  bool on_main_thread() const override;
+  bool post(std::function<void()> closure) override;
+  void emit(std::string_view event, const swaylet_core::json::Value& payload) override;
+  std::expected<void, std::string> notify(std::string_view title, std::string_view body) override;
+  std::expected<void, std::string> create_status_icon(
+      const std::vector<swaylet_core::MenuEntry>& entries) override;
+  bool has_status_icon() const override;
+  std::expected<void, std::string> set_status_menu(
+      const std::vector<swaylet_core::MenuEntry>& entries) override;
+  void unregister_all_hot_keys() override;
+  std::expected<void, HotKeyError> register_hot_key(std::string_view accelerator) override;
+  std::optional<bool> launch_at_login_enabled() override;
+  std::expected<void, std::string> set_launch_at_login(bool on) override;
+  bool has_window(std::string_view label) const override;
+  void set_content_protection(std::string_view label, bool on) override;
+  void show_main_window(std::string_view page) override;
+  void request_exit(int code) override;
+  bool system_reduces_motion() const override;
+  std::string system_locale() const override;
+  std::vector<swaylet_core::display::DisplayInfo> displays() const override;
+
+ private:
+  swaylet_shell::Shell& shell_;
+  std::filesystem::path icon_dir_;
+  swaylet_shell::Notifier notifier_;
+  swaylet_shell::GlobalShortcuts hot_keys_;
+  swaylet_shell::Autostart autostart_;
+  std::unique_ptr<swaylet_shell::StatusIcon> icon_;
+  std::function<void(const std::string&)> menu_handler_;
+};
+
+}  // namespace swaylet_desktop

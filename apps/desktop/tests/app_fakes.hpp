@@ -1,0 +1,198 @@
+#pragma once
+
+// A recording overlay and desktop for the controller's tests: they keep what
+// the application asked of them and answer as told.
+
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_port.hpp"
+#include "overlay_port.hpp"
+
+namespace test_support {
+
+using swaylet_desktop::HotKeyError;
+
+class FakeOverlay final : public swaylet_desktop::OverlayPort {
+ public:
+  std::vector<std::string> calls;
+  std::optional<swaylet_desktop::OverlayStart> started;
+  std::optional<std::string> shown_charm;
+  bool is_installed = false;
+  bool is_visible = true;
+  std::string refuse_install;  // an error text install answers, when set
+  std::pair<float, float> scale{0.0f, 0.0f};
+  float opacity = 1.0f;
+  std::optional<swaylet_core::settings::Preferences> preferences;
+  MenuProvider menu_provider;
+  MenuHandler menu_handler;
+  OnPlacement on_placement;
+  OnVisibility on_visibility;
+  OnTap on_tap;
+
+  std::expected<void, std::string> install(const swaylet_desktop::OverlayStart& start) override {
+    calls.push_back("install");
+    if (!refuse_install.empty())
+      return std::unexpected(refuse_install);
+    started = start;
+    shown_charm = start.charm;
+    scale = {start.size_scale, start.cord_scale};
+    is_installed = true;
+    return {};
+  }
+  std::expected<void, std::string> set_charm(const std::string& id) override {
+    calls.push_back("set_charm " + id);
+    shown_charm = id;
+    return {};
+  }
+  std::expected<void, std::string> set_emoji(const std::string& emoji) override {
+    if (emoji != "🍀")
+      return std::unexpected("unknown emoji " + emoji);
+    return {};
+  }
+  std::expected<void, std::string> set_scale(float size_scale, float cord_scale) override {
+    calls.push_back("set_scale");
+    scale = {size_scale, cord_scale};
+    return {};
+  }
+  void set_preferences(const swaylet_core::settings::Preferences& p) override {
+    calls.push_back("set_preferences");
+    preferences = p;
+  }
+  std::optional<std::string> current_display() override { return std::nullopt; }
+  void set_visible(bool visible) override {
+    calls.push_back(visible ? "show" : "hide");
+    is_visible = visible;
+  }
+  void render_frame() override { calls.push_back("render_frame"); }
+  bool installed() const override { return is_installed; }
+  bool visible() const override { return is_visible; }
+  std::optional<std::string> charm_id() const override { return shown_charm; }
+  void set_opacity(float value) override { opacity = value; }
+  void clear_auto_hide() override { calls.push_back("clear_auto_hide"); }
+  void set_context_menu(MenuProvider provider, MenuHandler handler) override {
+    calls.push_back("slot context_menu");
+    menu_provider = std::move(provider);
+    menu_handler = std::move(handler);
+  }
+  void set_on_placement(OnPlacement callback) override {
+    calls.push_back("slot placement");
+    on_placement = std::move(callback);
+  }
+  void set_on_visibility(OnVisibility callback) override {
+    calls.push_back("slot visibility");
+    on_visibility = std::move(callback);
+  }
+  void set_on_tap(OnTap callback) override {
+    calls.push_back("slot tap");
+    on_tap = std::move(callback);
+  }
+};
+
+class FakeDesktop final : public swaylet_desktop::DesktopPort {
+ public:
+  mutable std::mutex mutex;
+  // Posts from other threads wait here until run_posted(); on the "main
+  // thread" (the test's) they run at once, as the real loop does.
+  std::deque<std::function<void()>> queued;
+  std::vector<std::pair<std::string, swaylet_core::json::Value>> events;
+  std::vector<std::pair<std::string, std::string>> notifications;
+  std::vector<std::vector<swaylet_core::MenuEntry>> menus;
+  bool icon = false;
+  std::vector<std::string> hot_keys;
+  std::set<std::string> taken_keys;
+  std::optional<bool> autostart = false;
+  std::vector<bool> autostart_changes;
+  std::vector<std::string> shown_pages;
+  std::optional<int> exit_code;
+  std::string locale = "en_IN.UTF-8";
+  std::vector<swaylet_core::display::DisplayInfo> display_list;
+  std::thread::id main_thread = std::this_thread::get_id();
+
+  bool on_main_thread() const override { return std::this_thread::get_id() == main_thread; }
+  bool post(std::function<void()> closure) override {
+    if (on_main_thread()) {
+      closure();
+      return true;
+    }
+    std::lock_guard lock(mutex);
+    queued.push_back(std::move(closure));
+    return true;
+  }
+  void run_posted() {
+    while (true) {
+      std::function<void()> next;
+      {
+        std::lock_guard lock(mutex);
+        if (queued.empty())
+          return;
+        next = std::move(queued.front());
+        queued.pop_front();
+      }
+      next();
+    }
+  }
+  void emit(std::string_view event, const swaylet_core::json::Value& payload) override {
+    std::lock_guard lock(mutex);
+    events.emplace_back(std::string(event), payload);
+  }
+  std::expected<void, std::string> notify(std::string_view title, std::string_view body) override {
+    notifications.emplace_back(std::string(title), std::string(body));
+    return {};
+  }
+  std::expected<void, std::string> create_status_icon(
+      const std::vector<swaylet_core::MenuEntry>& entries) override {
+    icon = true;
+    menus.push_back(entries);
+    return {};
+  }
+  bool has_status_icon() const override { return icon; }
+  std::expected<void, std::string> set_status_menu(
+      const std::vector<swaylet_core::MenuEntry>& entries) override {
+    menus.push_back(entries);
+    return {};
+  }
+  void unregister_all_hot_keys() override { hot_keys.clear(); }
+  std::expected<void, HotKeyError> register_hot_key(std::string_view accelerator) override {
+    // Like the real service: one modifier-and-key text with known names.
+    if (accelerator.find("Bogus") != std::string_view::npos)
+      return std::unexpected(HotKeyError::invalid);
+    if (taken_keys.contains(std::string(accelerator)))
+      return std::unexpected(HotKeyError::taken);
+    hot_keys.emplace_back(accelerator);
+    return {};
+  }
+  std::optional<bool> launch_at_login_enabled() override { return autostart; }
+  std::expected<void, std::string> set_launch_at_login(bool on) override {
+    autostart_changes.push_back(on);
+    if (autostart)
+      autostart = on;
+    return {};
+  }
+  bool has_window(std::string_view) const override { return false; }
+  void set_content_protection(std::string_view, bool) override {}
+  void show_main_window(std::string_view page) override { shown_pages.emplace_back(page); }
+  void request_exit(int code) override { exit_code = code; }
+  bool system_reduces_motion() const override { return false; }
+  std::string system_locale() const override { return locale; }
+  std::vector<swaylet_core::display::DisplayInfo> displays() const override { return display_list; }
+
+  std::vector<std::string> event_names() const {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> names;
+    for (const auto& [name, payload] : events)
+      names.push_back(name);
+    return names;
+  }
+};
+
+}  // namespace test_support
