@@ -1,0 +1,180 @@
+#include "swaylet_platform/x11/hanging.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <memory>
+
+#include "swaylet_core/emoji.hpp"
+#include "swaylet_platform/charm_world.hpp"
+#include "swaylet_platform/ritual_activity.hpp"
+#include "swaylet_platform/x11/sound.hpp"
+#include "swaylet_render/image.hpp"
+#include "swaylet_render/svg.hpp"
+
+namespace swaylet_platform::x11::hanging {
+
+namespace {
+
+using swaylet_core::builtin::LoadedCharm;
+using swaylet_render::svg::Bitmap;
+using PictureResult = std::expected<std::optional<Bitmap>, std::string>;
+
+struct Current {
+  std::string id;
+  Look look;
+};
+
+// The one hanging charm's id and look, and the player of its sounds.
+Current& current() {
+  static Current state;
+  return state;
+}
+
+sound::SoundPlayer& player() {
+  static sound::SoundPlayer sounds;
+  return sounds;
+}
+
+std::uint64_t seed_now() {
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                    std::chrono::nanoseconds(1));
+}
+
+PictureResult draw_svg(std::string_view text, std::uint32_t size) {
+  auto bitmap = swaylet_render::svg::rasterize_svg(text, size);
+  if (!bitmap) {
+    return std::unexpected(bitmap.error().text());
+  }
+  return std::optional<Bitmap>(std::move(*bitmap));
+}
+
+PictureResult draw_raster(std::span<const std::uint8_t> bytes, std::uint32_t size) {
+  auto decoded = swaylet_render::image::decode_png(bytes);
+  if (!decoded) {
+    return std::unexpected(decoded.error().text());
+  }
+  auto resized = swaylet_render::image::resize_longest(*decoded, size);
+  if (!resized) {
+    return std::unexpected(resized.error().text());
+  }
+  return std::optional<Bitmap>(std::move(*resized));
+}
+
+}  // namespace
+
+std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm, const Look& look,
+                                                       std::uint64_t seed) {
+  auto built = build_world(charm.manifest, look.size_scale, look.cord_scale, {0.0f, 0.0f}, seed);
+  if (!built) {
+    return std::unexpected(built.error().message());
+  }
+  // The picture closure keeps its own copy of the charm, whose row owns the bytes.
+  auto kept = std::make_shared<const LoadedCharm>(charm);
+  std::function<PictureResult(std::uint32_t)> picture;
+  if (kept->artwork) {
+    picture = [kept](std::uint32_t size) -> PictureResult {
+      if (const auto* svg = std::get_if<swaylet_core::builtin::SvgPicture>(&*kept->artwork)) {
+        return draw_svg(svg->text, size);
+      }
+      return draw_raster(std::get<swaylet_core::builtin::RasterPicture>(*kept->artwork).bytes,
+                         size);
+    };
+  } else {
+    const auto row = look.emoji ? swaylet_core::emoji::find(*look.emoji) : std::nullopt;
+    const std::string_view svg = (row ? *row : swaylet_core::emoji::default_emoji()).svg;
+    picture = [svg](std::uint32_t size) { return draw_svg(svg, size); };
+  }
+  auto play = [kept](const swaylet_core::ritual::SoundCue& cue) {
+    if (const auto bytes = swaylet_core::builtin::charm_file(*kept, cue.file)) {
+      player().play(cue.file, *bytes, cue.volume);
+    } else {
+      fmt::print(stderr, "[swaylet] {}: no sound named {}\n", kept->manifest.id, cue.file);
+    }
+  };
+  overlay::HangingCharm hanging{
+      .id = charm.manifest.id,
+      .world = std::move(built->world),
+      .measures = built->measures,
+      .picture = std::move(picture),
+      .attach = charm.manifest.attach
+                    ? std::optional<std::pair<float, float>>(
+                          {(*charm.manifest.attach)[0], (*charm.manifest.attach)[1]})
+                    : std::nullopt,
+      .activity = std::make_unique<RitualActivity>(charm.manifest.ritual, seed ^ 0x5eed, play),
+      .tap_frame = nullptr,
+      .clock_hands = nullptr,
+  };
+  return hanging;
+}
+
+std::expected<void, overlay::OverlayError> install(bool debug_physics, const std::string& id,
+                                                   const overlay::Placement& placement,
+                                                   const Look& look) {
+  auto charm = swaylet_core::builtin::load_charm(id);
+  if (!charm) {
+    return std::unexpected(overlay::OverlayError{charm.error().message()});
+  }
+  auto hanging = make(*charm, look, seed_now());
+  if (!hanging) {
+    return std::unexpected(overlay::OverlayError{hanging.error()});
+  }
+  auto installed = overlay::install_hanging(debug_physics, std::move(*hanging), placement);
+  if (installed) {
+    current() = Current{id, look};
+  }
+  return installed;
+}
+
+namespace {
+
+std::expected<void, std::string> rehang(const std::string& id, const Look& look) {
+  auto charm = swaylet_core::builtin::load_charm(id);
+  if (!charm) {
+    return std::unexpected(charm.error().message());
+  }
+  auto hanging = make(*charm, look, seed_now());
+  if (!hanging) {
+    return std::unexpected(hanging.error());
+  }
+  overlay::replace_hanging(std::move(*hanging));
+  current() = Current{id, look};
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> set_charm(const std::string& id) {
+  return rehang(id, current().look);
+}
+
+std::expected<void, std::string> set_emoji(const std::string& emoji) {
+  if (!swaylet_core::emoji::find(emoji)) {
+    return std::unexpected(fmt::format("unknown emoji {}", emoji));
+  }
+  Look look = current().look;
+  look.emoji = emoji;
+  if (current().id.empty()) {
+    current().look = look;
+    return {};
+  }
+  return rehang(current().id, look);
+}
+
+std::expected<void, std::string> set_scale(float size_scale, float cord_scale) {
+  Look look = current().look;
+  look.size_scale = size_scale;
+  look.cord_scale = cord_scale;
+  if (current().id.empty()) {
+    current().look = look;
+    return {};
+  }
+  return rehang(current().id, look);
+}
+
+void set_sound(bool muted, float volume) {
+  player().set_muted(muted);
+  player().set_volume(volume);
+}
+
+}  // namespace swaylet_platform::x11::hanging
