@@ -1,16 +1,29 @@
 #include "charms.hpp"
 
+#include "swaylet_core/builtin.hpp"
+
 namespace swaylet_desktop {
 
 CharmSource builtin_charms() {
   CharmSource source;
   source.load = [](std::string_view id) -> std::expected<CharmFacts, std::string> {
-    if (id != kBuiltinCharm)
-      return std::unexpected("unknown charm " + std::string(id));
-    // The built-in star's manifest: 64 points, the default cord.
-    return CharmFacts{std::string(kBuiltinCharm), std::nullopt, 64.0f, std::nullopt, false, false};
+    auto charm = swaylet_core::builtin::load_charm(id);
+    if (!charm)
+      return std::unexpected(charm.error().message());
+    const auto& manifest = charm->manifest;
+    return CharmFacts{manifest.id,
+                      manifest.category,
+                      manifest.size,
+                      manifest.rope.length,
+                      manifest.buddy.has_value(),
+                      manifest.saying_template.has_value()};
   };
-  source.listable = [] { return std::vector<std::string>{std::string(kBuiltinCharm)}; };
+  source.listable = [] {
+    std::vector<std::string> ids;
+    for (auto& entry : swaylet_core::builtin::all_charms())
+      ids.push_back(std::move(entry.id));
+    return ids;
+  };
   return source;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// The facts about a charm that choosing and placing it needs, from whichever
-// registry knows the charm. Until the charm registry is part of the program,
-// only the built-in charm is known.
+// The facts about a charm that choosing and placing it needs, as the charm
+// registry of the core library knows them. Tests hand in charms of their own.
 
 #include <expected>
 #include <functional>
@@ -31,7 +30,7 @@ struct CharmSource {
   std::function<std::vector<std::string>()> listable;
 };
 
-// The built-in charm alone.
+// The charms of the charm registry: the built-in one, downloaded and own ones.
 CharmSource builtin_charms();
 
 }  // namespace swaylet_desktop
