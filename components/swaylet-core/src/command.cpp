@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "swaylet_core/manifest.hpp"
 #include "swaylet_core/text.hpp"
 
 namespace swaylet_core::command {
@@ -22,29 +23,6 @@ std::string ascii_lowered(std::string_view s) {
 
 bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && ascii_lowered(text.substr(0, prefix.size())) == prefix;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-// 1 to 48 of a-z, 0-9 and "-", not starting or ending with "-".
-bool is_valid_charm_id(std::string_view id) {
-  if (id.empty() || id.size() > 48 || id.front() == '-' || id.back() == '-') {
-    return false;
-  }
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-  });
 }
 
 }  // namespace
@@ -76,8 +54,8 @@ std::expected<std::string, std::monostate> percent_decode(std::string_view text)
       if (i + 2 >= text.size()) {
         return std::unexpected(std::monostate{});
       }
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
+      const int hi = text::hex_digit(text[i + 1]);
+      const int lo = text::hex_digit(text[i + 2]);
       if (hi < 0 || lo < 0) {
         return std::unexpected(std::monostate{});
       }
@@ -170,7 +148,7 @@ std::expected<LinkCommand, LinkError> parse(std::string_view link) {
     if (!id) {
       return std::unexpected(id.error());
     }
-    if (!is_valid_charm_id(*id)) {
+    if (!manifest::is_valid_id(*id)) {
       return std::unexpected(LinkError::invalid_parameter("id"));
     }
     return Charm{std::move(*id)};

@@ -778,19 +778,6 @@ Checked check_cord(const CordStyle& cord) {
   return {};
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- defaults
@@ -924,7 +911,7 @@ std::expected<void, ManifestError> check_asset_path(std::string_view path) {
 
 bool is_hex_color(std::string_view text) {
   return text.size() == 7 && text[0] == '#' &&
-         std::all_of(text.begin() + 1, text.end(), [](char c) { return hex_digit(c) >= 0; });
+         std::all_of(text.begin() + 1, text.end(), [](char c) { return text::hex_digit(c) >= 0; });
 }
 
 std::optional<Rgb> hex_color_rgb(std::string_view text) {
@@ -933,8 +920,8 @@ std::optional<Rgb> hex_color_rgb(std::string_view text) {
   }
   Rgb rgb{};
   for (std::size_t i = 0; i < 3; ++i) {
-    rgb[i] =
-        static_cast<std::uint8_t>(hex_digit(text[1 + 2 * i]) * 16 + hex_digit(text[2 + 2 * i]));
+    rgb[i] = static_cast<std::uint8_t>(text::hex_digit(text[1 + 2 * i]) * 16 +
+                                       text::hex_digit(text[2 + 2 * i]));
   }
   return rgb;
 }

@@ -211,8 +211,8 @@ TEST(Builtin, ReplaceRetainForgetAndListing) {
 }
 
 // Run under ThreadSanitizer to check the registry's locking:
-//   cmake -S . -B build-tsan -G Ninja -DCMAKE_CXX_FLAGS=-fsanitize=thread \
-//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DSWAYLET_DESKTOP=OFF
+//   cmake -S . -B build-tsan -G Ninja -DCMAKE_CXX_FLAGS=-fsanitize=thread
+//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DSWAYLET_DESKTOP=OFF   (one line)
 //   cmake --build build-tsan --target swaylet_core_tests
 //   build-tsan/components/swaylet-core/swaylet_core_tests --gtest_filter='Builtin.Readers*'
 TEST(Builtin, ReadersAndAWriterAtOnce) {

@@ -9,19 +9,6 @@ namespace {
 
 constexpr float kTurn = 2.0F * std::numbers::pi_v<float>;
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 swaylet_render::raster::Rgba color_or(const std::optional<std::string>& text,
                                       swaylet_render::raster::Rgba fallback) {
   if (text) {
@@ -35,19 +22,13 @@ swaylet_render::raster::Rgba color_or(const std::optional<std::string>& text,
 }  // namespace
 
 std::optional<swaylet_render::raster::Rgba> hex_color(std::string_view text) {
-  if (text.size() != 7 || text[0] != '#') {
+  const auto rgb = swaylet_core::manifest::hex_color_rgb(text);
+  if (!rgb) {
     return std::nullopt;
   }
-  float channels[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    const int high = hex_digit(text[1 + 2 * i]);
-    const int low = hex_digit(text[2 + 2 * i]);
-    if (high < 0 || low < 0) {
-      return std::nullopt;
-    }
-    channels[i] = static_cast<float>(high * 16 + low) / 255.0F;
-  }
-  return swaylet_render::raster::Rgba{channels[0], channels[1], channels[2], 1.0F};
+  return swaylet_render::raster::Rgba{static_cast<float>((*rgb)[0]) / 255.0F,
+                                      static_cast<float>((*rgb)[1]) / 255.0F,
+                                      static_cast<float>((*rgb)[2]) / 255.0F, 1.0F};
 }
 
 ClockHands hands_at(const Dial& dial, std::uint32_t seconds_of_day) {

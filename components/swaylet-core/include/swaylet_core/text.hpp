@@ -18,6 +18,9 @@ std::size_t count_chars(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
+// The value of an ASCII hexadecimal digit of either case, or -1.
+int hex_digit(char c);
+
 // The first `count` scalar values of `text` (all of it when shorter); never
 // cuts a UTF-8 sequence, and an invalid byte counts as one value.
 std::string_view first_chars(std::string_view text, std::size_t count);
