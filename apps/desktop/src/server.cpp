@@ -42,6 +42,7 @@ std::string_view trimmed(std::string_view s) {
 struct Transfer {
   Response response;
   std::optional<std::size_t> max_body_bytes;
+  bool keep_body_prefix = false;
   bool body_too_long = false;
 };
 
@@ -51,6 +52,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   if (transfer->max_body_bytes &&
       transfer->response.body.size() + bytes > *transfer->max_body_bytes) {
     transfer->body_too_long = true;
+    if (transfer->keep_body_prefix) {
+      transfer->response.body.append(data,
+                                     *transfer->max_body_bytes - transfer->response.body.size());
+    }
     return 0;  // stops the transfer with CURLE_WRITE_ERROR
   }
   transfer->response.body.append(data, bytes);
@@ -185,6 +190,7 @@ Outcome HttpAgent::send(const std::string& url, const Request& request) {
   curl_easy_reset(curl);  // keeps the connection cache
   Transfer transfer;
   transfer.max_body_bytes = request.max_body_bytes;
+  transfer.keep_body_prefix = request.keep_body_prefix;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   const char* protocols = allow_plain_http_ ? "http,https" : "https";
@@ -227,7 +233,9 @@ Outcome HttpAgent::send(const std::string& url, const Request& request) {
   const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);
 
-  if (code != CURLE_OK) {
+  const bool cut_at_limit =
+      code == CURLE_WRITE_ERROR && transfer.body_too_long && transfer.keep_body_prefix;
+  if (code != CURLE_OK && !cut_at_limit) {
     RequestError error;
     error.kind = RequestError::Kind::transport;
     if (transfer.body_too_long) {

@@ -44,8 +44,11 @@ struct Request {
   std::string method = "GET";
   Headers headers;
   std::string body;
-  // Stop reading a body longer than this; the request then fails.
+  // Stop reading a body longer than this; the request then fails, unless
+  // keep_body_prefix asks for the answer with the bytes read so far (a
+  // caller that checks the length itself then sees the body was too long).
   std::optional<std::size_t> max_body_bytes;
+  bool keep_body_prefix = false;
 };
 
 struct Response {
