@@ -3,8 +3,8 @@
 set -euo pipefail
 build_dir="${1:-build}"
 app="$build_dir/apps/desktop/swaylet"
-if [[ ! -x "$app" ]]; then
-  echo "[swaylet] the desktop application is not part of this build yet; the libraries and their tests are" >&2
+if [[ -z "${DISPLAY:-}" ]]; then
+  echo "[swaylet] no display: Swaylet needs an X11 desktop (or XWayland); set DISPLAY and try again" >&2
   exit 1
 fi
 exec "$app" "${@:2}"

@@ -741,6 +741,13 @@ void set_visible(bool visible) {
   }
 }
 
+void clear_auto_hide() {
+  Borrow state;
+  if (state) {
+    state->core.hide_at.reset();
+  }
+}
+
 std::optional<std::string> current_charm_id() {
   Borrow state;
   return state ? std::optional<std::string>(state->charm.id) : std::nullopt;

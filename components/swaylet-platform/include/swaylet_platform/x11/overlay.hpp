@@ -79,6 +79,8 @@ bool is_held();
 void perform_ritual();
 void bless();
 void set_visible(bool visible);
+// Forgets the hiding that a bless of a hidden charm left pending.
+void clear_auto_hide();
 std::optional<std::string> current_charm_id();
 void set_opacity(float opacity);
 void render_frame();

@@ -1,0 +1,153 @@
+// The process entry: one running instance, the shell with the embedded web
+// interface, then setup on the main loop.
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_paths.hpp"
+#include "charms.hpp"
+#include "commands.hpp"
+#include "controller.hpp"
+#include "entry.hpp"
+#include "links.hpp"
+#include "menu.hpp"
+#include "server.hpp"
+#include "shell_desktop.hpp"
+#include "swaylet_shell/app_context.hpp"
+#include "swaylet_shell/main_loop.hpp"
+#include "swaylet_shell/shell.hpp"
+#include "swaylet_shell/single_instance.hpp"
+#include "swaylet_web/assets.hpp"
+#include "x11_overlay.hpp"
+
+namespace {
+
+using namespace swaylet_desktop;
+
+constexpr std::size_t kContextStackBytes = 8u << 20;
+
+struct ContextJob {
+  std::expected<swaylet_shell::AppContext, std::string> result =
+      std::unexpected(std::string("not built"));
+};
+
+void* build_context(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  job->result = swaylet_shell::generated_context({swaylet_web::assets(), {}});
+  return nullptr;
+}
+
+// The shell's context is built on a thread with an 8 MiB stack, as the
+// generated tables are deep.
+std::expected<swaylet_shell::AppContext, std::string> context_on_large_stack() {
+  ContextJob job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  const int started = pthread_create(&thread, &attributes, build_context, &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) {
+    return std::unexpected(std::string("unable to create thread with 8MiB stack"));
+  }
+  pthread_join(thread, nullptr);
+  return std::move(job.result);
+}
+
+std::int64_t utc_offset_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff;
+}
+
+std::string computer_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) == 0) {
+    return name;
+  }
+  return {};
+}
+
+std::optional<std::string_view> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+
+  // A second launch hands its arguments over and ends before anything else.
+  auto instance = swaylet_shell::SingleInstance::claim(kAppIdentifier, args);
+  if (instance.handed_over()) {
+    return 0;
+  }
+
+  if (auto desktop = swaylet_shell::init_desktop(&argc, &argv); !desktop) {
+    fmt::print(stderr, "[swaylet] {}\n", desktop.error());
+    return 1;
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+
+  auto context = context_on_large_stack();
+  if (!context) {
+    fmt::print(stderr, "[swaylet] error while running the application: {}\n", context.error());
+    return 101;
+  }
+  auto shell = swaylet_shell::Shell::create(std::move(*context));
+  if (!shell) {
+    fmt::print(stderr, "[swaylet] error while running the application: {}\n", shell.error());
+    return 101;
+  }
+  auto paths = app_paths_from_environment();
+  if (!paths) {
+    fmt::print(stderr, "[swaylet] {}\n", paths.error());
+    return 1;
+  }
+
+  ShellDesktop desktop(**shell, paths->folder / "icons");
+  X11Overlay overlay;
+  controller::AppOptions options;
+  options.debug_physics =
+      entry::debug_physics_requested(args, environment("SWAYLET_DEBUG_PHYSICS"));
+  options.paths = *paths;
+  options.version = (*shell)->context().package.version.to_string();
+  options.endpoints = server::configured_endpoints();
+  options.utc_offset = utc_offset_now;
+  options.computer_name = computer_name;
+  options.launch_links = entry::launch_links(args);
+  controller::App app(overlay, desktop, builtin_charms(), std::move(options));
+
+  commands::register_all(**shell, app);
+  desktop.set_menu_handler([&app](const std::string& id) { controller::run_menu_action(app, id); });
+  instance.start((*shell)->loop(), [&app](std::vector<std::string> later) {
+    for (const std::string& link : entry::launch_links(later)) {
+      links::handle_link(app, link);
+    }
+    // The program's own name is not an argument: a launch as plain "swaylet"
+    // must still open the window.
+    const std::vector<std::string> rest(later.empty() ? later.begin() : later.begin() + 1,
+                                        later.end());
+    controller::on_second_instance(app, rest);
+  });
+
+  (*shell)->loop().post([&app, &shell] {
+    if (auto ready = controller::setup(app); !ready) {
+      fmt::print(stderr, "[swaylet] could not start: {}\n", ready.error());
+      (*shell)->request_exit(1);
+    }
+  });
+  const int code = (*shell)->run();
+  app.threads.stop();
+  return code;
+}

@@ -1,0 +1,87 @@
+#include "x11_overlay.hpp"
+
+#include "swaylet_platform/x11/hanging.hpp"
+#include "swaylet_platform/x11/overlay.hpp"
+
+namespace swaylet_desktop {
+
+namespace overlay = swaylet_platform::x11::overlay;
+namespace hanging = swaylet_platform::x11::hanging;
+
+std::expected<void, std::string> X11Overlay::install(const OverlayStart& start) {
+  const hanging::Look look{start.emoji, start.size_scale, start.cord_scale};
+  auto installed = hanging::install(start.debug_physics, start.charm.value_or("lucky-star"),
+                                    start.placement, look);
+  if (!installed) {
+    return std::unexpected(installed.error().message);
+  }
+  installed_ = true;
+  return {};
+}
+
+std::expected<void, std::string> X11Overlay::set_charm(const std::string& id) {
+  return hanging::set_charm(id);
+}
+
+std::expected<void, std::string> X11Overlay::set_emoji(const std::string& emoji) {
+  return hanging::set_emoji(emoji);
+}
+
+std::expected<void, std::string> X11Overlay::set_scale(float size_scale, float cord_scale) {
+  return hanging::set_scale(size_scale, cord_scale);
+}
+
+void X11Overlay::set_preferences(const swaylet_core::settings::Preferences& preferences) {
+  hanging::set_sound(preferences.muted, preferences.volume);
+  overlay::set_preferences(preferences);
+}
+
+std::optional<std::string> X11Overlay::current_display() {
+  return overlay::current_display();
+}
+
+void X11Overlay::set_visible(bool visible) {
+  overlay::set_visible(visible);
+}
+
+void X11Overlay::render_frame() {
+  overlay::render_frame();
+}
+
+bool X11Overlay::visible() const {
+  return overlay::is_visible();
+}
+
+std::optional<std::string> X11Overlay::charm_id() const {
+  return overlay::current_charm_id();
+}
+
+void X11Overlay::set_opacity(float opacity) {
+  overlay::set_opacity(opacity);
+}
+
+void X11Overlay::clear_auto_hide() {
+  overlay::clear_auto_hide();
+}
+
+void X11Overlay::set_context_menu(MenuProvider provider, MenuHandler handler) {
+  overlay::set_context_menu(std::move(provider), std::move(handler));
+}
+
+void X11Overlay::set_on_placement(OnPlacement callback) {
+  overlay::set_on_placement(std::move(callback));
+}
+
+void X11Overlay::set_on_visibility(OnVisibility callback) {
+  overlay::set_on_visibility(std::move(callback));
+}
+
+void X11Overlay::set_on_tap(OnTap callback) {
+  overlay::set_on_tap([callback = std::move(callback)](const overlay::TapAt& tap) {
+    if (callback) {
+      callback(TapAt{tap.x, tap.y, tap.scale});
+    }
+  });
+}
+
+}  // namespace swaylet_desktop

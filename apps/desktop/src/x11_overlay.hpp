@@ -1,0 +1,36 @@
+#pragma once
+
+// The application's overlay on the X11 desktop: OverlayPort over the
+// platform's overlay panel and its hanging of charms by id.
+
+#include "overlay_port.hpp"
+
+namespace swaylet_desktop {
+
+class X11Overlay final : public OverlayPort {
+ public:
+  std::expected<void, std::string> install(const OverlayStart& start) override;
+  std::expected<void, std::string> set_charm(const std::string& id) override;
+  std::expected<void, std::string> set_emoji(const std::string& emoji) override;
+  std::expected<void, std::string> set_scale(float size_scale, float cord_scale) override;
+  void set_preferences(const swaylet_core::settings::Preferences& preferences) override;
+  std::optional<std::string> current_display() override;
+  void set_visible(bool visible) override;
+  void render_frame() override;
+
+  bool installed() const override { return installed_; }
+  bool visible() const override;
+  std::optional<std::string> charm_id() const override;
+  void set_opacity(float opacity) override;
+  void clear_auto_hide() override;
+
+  void set_context_menu(MenuProvider provider, MenuHandler handler) override;
+  void set_on_placement(OnPlacement callback) override;
+  void set_on_visibility(OnVisibility callback) override;
+  void set_on_tap(OnTap callback) override;
+
+ private:
+  bool installed_ = false;
+};
+
+}  // namespace swaylet_desktop
