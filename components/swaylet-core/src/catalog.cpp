@@ -70,9 +70,18 @@ std::expected<CatalogCharm, json::Error> read_charm(const json::Value& value) {
 
 std::expected<LatestVersions, json::Error> read_latest_versions(const json::Value& value) {
   LatestVersions out;
-  json::ObjectFields fields("struct LatestVersions", {"windows", "mac", "android", "note"},
+  json::ObjectFields fields("struct LatestVersions", {"windows", "mac", "android", "note", "linux"},
                             json::UnknownKeys::skip);
   auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
+    if (key == "linux") {
+      // Catalogues were written before Linux builds existed and older readers
+      // skip this key: a value of another type means "no notice", not a
+      // refused catalogue.
+      if (auto text = json::read_string(v)) {
+        out.linux_version = std::move(*text);
+      }
+      return {};
+    }
     auto& slot = key == "windows"   ? out.windows
                  : key == "mac"     ? out.mac
                  : key == "android" ? out.android

@@ -153,6 +153,20 @@ TEST(CatalogPayload, AbsentKeysTakeTheirDefaults) {
   EXPECT_TRUE(c->charm_stories.empty());
 }
 
+TEST(CatalogPayload, LinuxVersionIsReadWhenTextAndOtherwiseLeftOut) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {R"("latestVersions":{"mac":"1.0.0","linux":"0.2.0"})", "0.2.0"},
+      {R"("latestVersions":{"mac":"1.0.0","linux":1})", std::nullopt},
+      {R"("latestVersions":{"linux":null})", std::nullopt},
+      {R"("latestVersions":{"mac":"1.0.0"})", std::nullopt},
+  };
+  for (const auto& [fragment, want] : cases) {
+    const auto c = read(with(fragment));
+    ASSERT_TRUE(c && c->latest_versions) << fragment;
+    EXPECT_EQ(c->latest_versions->linux_version, want) << fragment;
+  }
+}
+
 TEST(CatalogPayload, ReadsValuesAsWritten) {
   const auto c = read(
       with(R"("charmCountries":{"star":"IN","star":"MY"},)"

@@ -91,6 +91,8 @@ struct LatestVersions {
   std::optional<std::string> mac;
   std::optional<std::string> android;
   std::optional<std::string> note;
+  // The Linux build's newest version; a value that is not text reads as none.
+  std::optional<std::string> linux_version;  // the key "linux"
 
   friend bool operator==(const LatestVersions&, const LatestVersions&) = default;
 };
