@@ -12,12 +12,14 @@ import { isOn, useFeatures } from '../app/features';
 import { useWindowData } from '../app/windowData';
 import { currentLanguage, t } from '../i18n/i18n';
 import { SettingsView } from '../settings/SettingsView';
+import { AboutPage } from './AboutPage';
 import { FrameContext, type FrameServices } from './context';
 import { frameReducer, initialFrameState, type NoticeTone } from './frameState';
 import { NoticeBar } from './NoticeBar';
 import { isSettingsPage, type Page } from './pages';
 import { notesFor } from './releaseNotes';
 import { Sidebar } from './Sidebar';
+import { UpdateCard } from './UpdateCard';
 import { WhatsNewDialog } from './WhatsNewDialog';
 
 export function MainWindow(props: { pageParam: string | null }) {
@@ -25,6 +27,7 @@ export function MainWindow(props: { pageParam: string | null }) {
   const features = useFeatures();
   const { data, reload } = useWindowData();
   const [version, setVersion] = useState('');
+  const [aboutWhatsNew, setAboutWhatsNew] = useState<string | null>(null);
   const flagOn = useCallback((key: string) => isOn(features, key), [features]);
 
   const goTo = useCallback((page: Page) => dispatch({ type: 'goTo', page }), []);
@@ -117,12 +120,22 @@ export function MainWindow(props: { pageParam: string | null }) {
           badges={{}}
           rotation={data.rotation}
           version={version}
+          updateCard={
+            <UpdateCard charmCount={data.charms?.length ?? 0} onError={(text) => notify('error', text)} />
+          }
           onGoTo={goTo}
           onOpenSettings={() => goTo(state.lastSettingsPage)}
           onToggleTimer={toggleTimer}
         />
         <main class="content">
-          <PageBody page={state.page} goTo={goTo} />
+          {state.page === 'about' ? (
+            <AboutPage
+              hasNotes={(shown) => notesFor(shown, currentLanguage(), flagOn).length > 0}
+              onWhatsNew={(shown) => setAboutWhatsNew(shown)}
+            />
+          ) : (
+            <PageBody page={state.page} goTo={goTo} />
+          )}
           <NoticeBar notice={state.notice} onClose={(id) => dispatch({ type: 'closeNotice', id })} />
         </main>
         {state.whatsNew ? (
@@ -130,6 +143,13 @@ export function MainWindow(props: { pageParam: string | null }) {
             version={state.whatsNew}
             notes={notesFor(state.whatsNew, currentLanguage(), flagOn)}
             onClose={closeWhatsNew}
+          />
+        ) : aboutWhatsNew ? (
+          // Opened from the about page: reading the notes again marks nothing.
+          <WhatsNewDialog
+            version={aboutWhatsNew}
+            notes={notesFor(aboutWhatsNew, currentLanguage(), flagOn)}
+            onClose={() => setAboutWhatsNew(null)}
           />
         ) : null}
       </div>

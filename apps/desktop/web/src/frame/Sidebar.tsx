@@ -1,3 +1,5 @@
+import type { ComponentChildren } from 'preact';
+
 import type { RotationStatus } from '../app/types';
 import { t } from '../i18n/i18n';
 import { ICONS } from './icons';
@@ -10,6 +12,8 @@ export interface SidebarProps {
   badges: Partial<Record<NavPage, number>>;
   rotation: RotationStatus | null;
   version: string;
+  // The update card, when the window has one to show.
+  updateCard?: ComponentChildren;
   onGoTo: (page: Page) => void;
   onOpenSettings: () => void;
   onToggleTimer: () => void;
@@ -57,7 +61,9 @@ export function Sidebar(props: SidebarProps) {
         </ul>
       </nav>
       <div class="sidebar__foot">
-        <div class="sidebar__slot" data-slot="update-card" />
+        <div class="sidebar__slot" data-slot="update-card">
+          {props.updateCard}
+        </div>
         <button
           type="button"
           class={settingsOpen ? 'nav__item nav__item--on' : 'nav__item'}

@@ -99,7 +99,7 @@ describe('main window frame', () => {
   });
 
   test("a pending version without notes is marked seen at once", async () => {
-    const w = await openWindow(browser, 'gallery', { features: ALL_ON, whatsNewPending: '0.1.11' });
+    const w = await openWindow(browser, 'gallery', { features: ALL_ON, whatsNewPending: '0.1.8' });
     await w.page.waitForFunction(() =>
       (window as unknown as { __calls: { cmd: string }[] }).__calls.some((c) => c.cmd === 'whats_new_seen'),
     );

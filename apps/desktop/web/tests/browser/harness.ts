@@ -46,6 +46,8 @@ export interface Script {
   rotation?: { paused: boolean; pack?: string | null } | null;
   version?: string;
   whatsNewPending?: string | null;
+  newVersion?: { version: string; note: string | null } | null;
+  aboutLinks?: [string, string][];
   // Command name → error text it rejects with.
   failures?: Record<string, string>;
   // Command name → milliseconds before it answers.
@@ -155,7 +157,14 @@ function installScriptedBridge(config: {
       case 'features_get':
         return { on: script.features ?? {} };
       case 'about_info':
-        return { name: 'Swaylet', version: script.version ?? '0.1.11', publisher: 'quillmarsh', links: [] };
+        return {
+          name: 'Swaylet',
+          version: script.version ?? '0.1.11',
+          publisher: 'quillmarsh',
+          links: script.aboutLinks ?? [],
+        };
+      case 'new_version':
+        return script.newVersion ?? null;
       case 'whats_new_pending':
         return script.whatsNewPending ?? null;
       case 'rotation_status':
