@@ -54,6 +54,14 @@ std::vector<std::string> outline(const std::vector<MenuEntry>& entries) {
   return out;
 }
 
+DisplayInfo named_display(std::string id, std::string name, bool primary = false) {
+  DisplayInfo d;
+  d.id = std::move(id);
+  d.name = std::move(name);
+  d.primary = primary;
+  return d;
+}
+
 const std::vector<MenuEntry>& submenu(const std::vector<MenuEntry>& top, std::string_view title) {
   for (const auto& entry : top) {
     if (const auto* sub = std::get_if<MenuEntry::Submenu>(&entry.value); sub && sub->title == title)
@@ -139,9 +147,9 @@ TEST(MenuBuilder, FavouritesKeepOrderAndCheckTheCharmThatHangs) {
 TEST(MenuBuilder, DisplaysAreNumberedNamedAndChecked) {
   auto in = fresh();
   in.displays = {
-      DisplayInfo{.id = "x11-DP-1", .name = "Built-in Retina Display", .primary = true},
-      DisplayInfo{.id = "x11-HDMI-1", .name = " \t "},
-      DisplayInfo{.id = "x11-HDMI-2", .name = "  Desk  "},
+      named_display("x11-DP-1", "Built-in Retina Display", true),
+      named_display("x11-HDMI-1", " \t "),
+      named_display("x11-HDMI-2", "  Desk  "),
   };
   struct Case {
     std::optional<std::string> chosen;
@@ -167,7 +175,7 @@ TEST(MenuBuilder, DisplaysAreNumberedNamedAndChecked) {
 
 TEST(MenuBuilder, OffTheMainThreadOnlyThePrimaryItemShows) {
   auto in = fresh();
-  in.displays = {DisplayInfo{.id = "x11-DP-1", .name = "A", .primary = true}};
+  in.displays = {named_display("x11-DP-1", "A", true)};
   in.on_main_thread = false;
   EXPECT_EQ(outline(submenu(build(in), "Display")),
             (std::vector<std::string>{"display:primary|Primary display|e|c"}));
