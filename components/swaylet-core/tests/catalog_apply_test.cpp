@@ -42,7 +42,7 @@ catalog::Catalog lettered(char letter) {
   c.packs = {pack("pack-" + l)};
   c.charm_countries = {{"star", letter == 'a' ? "IN" : "MY"}};
   c.latest_versions = catalog::LatestVersions{std::nullopt, l == "a" ? "1.0.0" : "2.0.0",
-                                              std::nullopt, std::nullopt};
+                                              std::nullopt, std::nullopt, std::nullopt};
   c.charm_prompts = {json::Value(l)};
   c.banners = {banner("banner-" + l)};
   c.charm_stories = {{"star", story(l)}};
@@ -154,7 +154,8 @@ TEST(CatalogApply, NewestVersionAndNote) {
   };
   for (const Case& k : cases) {
     catalog::Catalog c;
-    c.latest_versions = catalog::LatestVersions{std::nullopt, k.mac, std::nullopt, k.note};
+    c.latest_versions =
+        catalog::LatestVersions{std::nullopt, k.mac, std::nullopt, k.note, std::nullopt};
     c.apply();
     EXPECT_EQ(catalog::catalog_new_version("0.1.11"), k.expected) << k.mac.value_or("(none)");
   }

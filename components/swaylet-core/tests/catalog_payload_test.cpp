@@ -178,8 +178,8 @@ TEST(CatalogPayload, ReadsValuesAsWritten) {
            R"("charms":["star"],"free":true,"times":[{"charm":"star","at":"7:30"}]}])"));
   ASSERT_TRUE(c) << c.error().to_string();
   EXPECT_EQ(c->charm_countries.at("star"), "MY");
-  EXPECT_EQ(c->latest_versions,
-            (catalog::LatestVersions{std::nullopt, "0.2.0", std::nullopt, std::nullopt}));
+  EXPECT_EQ(c->latest_versions, (catalog::LatestVersions{std::nullopt, "0.2.0", std::nullopt,
+                                                         std::nullopt, std::nullopt}));
   ASSERT_TRUE(c->buddy_reminders);
   EXPECT_EQ(c->buddy_reminders->size(), 2u);
   EXPECT_EQ(c->features.at("fun"), swaylet_core::json::Value(false));

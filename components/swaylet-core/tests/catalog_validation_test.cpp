@@ -284,7 +284,7 @@ TEST(CatalogValidation, LimitsAtAndPastTheirBounds) {
          c.festivals = {swaylet_core::json::Value("x")};
          c.features["fun"] = swaylet_core::json::Value("yes");
          c.charm_stories["-bad-"] = swaylet_core::json::Value(1);
-         c.latest_versions = catalog::LatestVersions{"x", "y", "z", "n"};
+         c.latest_versions = catalog::LatestVersions{"x", "y", "z", "n", "w"};
          c.pack_times["lucky"] = {{"moon", "99:99"}};
        },
        "ok"},
