@@ -3,20 +3,40 @@
 #include <iostream>
 
 #include "controller.hpp"
+#include "menu_builder.hpp"
+#include "swaylet_core/builtin.hpp"
+#include "swaylet_core/i18n.hpp"
+#include "updates.hpp"
 
 namespace swaylet_desktop::controller {
 
 using swaylet_core::MenuEntry;
 
 std::vector<MenuEntry> menu_entries(App& app) {
-  bool shown = app.overlay.installed() && app.overlay.visible();
-  return {
-      MenuEntry::item("show", shown ? "Hide charm" : "Show charm"),
-      MenuEntry::separator(),
-      MenuEntry::item("open", "Open Swaylet…"),
-      MenuEntry::separator(),
-      MenuEntry::item("quit", "Quit Swaylet"),
+  menu_builder::Inputs in;
+  if (app.ready())
+    in.state = app.shared().snapshot();
+  in.overlay.installed = app.overlay.installed();
+  if (in.overlay.installed) {
+    in.overlay.visible = app.overlay.visible();
+    in.overlay.charm_id = app.overlay.charm_id();
+    in.overlay.chosen_display = app.overlay.current_display();
+    // The overlay shows the emoji the state keeps.
+    in.overlay.emoji = in.state.emoji;
+  }
+  // The charm timer and the desk buddy do not exist yet: no submenus for them.
+  in.on_main_thread = true;
+  if (auto newer = updates::catalog_new_version())
+    in.newer_version = newer->version;
+  in.charm_name = [&app](std::string_view id) -> std::optional<std::string> {
+    if (!app.charms.load || !app.charms.load(id))
+      return std::nullopt;
+    auto loaded = swaylet_core::builtin::load_charm(id);
+    if (!loaded)
+      return std::nullopt;
+    return std::string(loaded->manifest.localized(swaylet_core::i18n::Language::en).name);
   };
+  return menu_builder::build(in);
 }
 
 std::expected<void, std::string> update_tray_menu(App& app) {
