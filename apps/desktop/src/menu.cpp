@@ -25,7 +25,9 @@ std::vector<MenuEntry> menu_entries(App& app) {
     in.overlay.emoji = in.state.emoji;
   }
   // The charm timer and the desk buddy do not exist yet: no submenus for them.
-  in.on_main_thread = true;
+  in.on_main_thread = app.desktop.on_main_thread();
+  if (in.on_main_thread)
+    in.displays = app.desktop.displays();
   if (auto newer = updates::catalog_new_version())
     in.newer_version = newer->version;
   in.charm_name = [&app](std::string_view id) -> std::optional<std::string> {
@@ -63,9 +65,24 @@ void run_menu_action(App& app, std::string_view id) {
     }
   } else if (id == "open" || id == "gallery") {
     show_main_window(app, "gallery");
-  } else {
-    return;
+  } else if (id == "next" || id == "previous") {
+    cycle_charm(app, id == "next" ? 1 : -1);
+  } else if (id == "favorites") {
+    show_main_window(app, "favorites");
+  } else if (id == "settings") {
+    show_main_window(app, "appearance");
+  } else if (id == "about") {
+    show_main_window(app, "about");
+  } else if (id == "rotate:settings") {
+    show_main_window(app, "timer");
+  } else if (id == "buddy:settings") {
+    show_main_window(app, "buddy");
+  } else if (id.starts_with("charm:")) {
+    if (select_charm(app, std::string(id.substr(6))))
+      apply_current_charm(app);
   }
+  // Every other id (status lines, "check-updates", actions still to come)
+  // only refreshes the menu.
   refresh_tray(app);
 }
 
