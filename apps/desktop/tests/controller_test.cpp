@@ -440,10 +440,20 @@ TEST_F(ControllerTest, TicksArePostedInTheirOrderAndRunOnTheMainThread) {
                      milliseconds(200)};
   start();
   EXPECT_TRUE(ran.empty());  // a thread sleeps first, then posts
-  std::this_thread::sleep_for(milliseconds(330));
+  auto count = [&](std::string_view name) {
+    std::lock_guard lock(mutex);
+    return std::count(ran.begin(), ran.end(), name);
+  };
+  // Run what was posted until the slowest ticker has fired once; each ticker
+  // keeps its period from the start, so the faster ones have fired by then
+  // however slowly this machine runs.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (count("greetings") == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(20));
+    desktop.run_posted();
+  }
   app->threads.stop();
   desktop.run_posted();
-  auto count = [&](std::string_view name) { return std::count(ran.begin(), ran.end(), name); };
   EXPECT_GE(count("second"), 20);
   EXPECT_GE(count("notices"), 7);
   EXPECT_GE(count("greetings"), 1);
