@@ -389,19 +389,6 @@ std::expected<Artwork, Error> read_artwork(const json::Value& value) {
   }
 }
 
-std::expected<CharmText, Error> read_charm_text(const json::Value& value) {
-  CharmText texts;
-  json::ObjectFields fields("struct CharmText", {"name", "description", "origin"},
-                            json::UnknownKeys::refuse);
-  const Done walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
-    std::optional<std::string>& out = key == "name"          ? texts.name
-                                      : key == "description" ? texts.description
-                                                             : texts.origin;
-    return store_text(v, out);
-  });
-  return finish(walked, std::move(texts));
-}
-
 std::expected<std::map<std::string, CharmText>, Error> read_translations(const json::Value& v) {
   if (!v.is_object()) {
     return std::unexpected(json::invalid_type(v, "a map"));
@@ -779,6 +766,19 @@ Checked check_cord(const CordStyle& cord) {
 }
 
 }  // namespace
+
+std::expected<CharmText, Error> read_charm_text(const json::Value& value) {
+  CharmText texts;
+  json::ObjectFields fields("struct CharmText", {"name", "description", "origin"},
+                            json::UnknownKeys::refuse);
+  const Done walked = fields.read(value, [&](std::string_view key, const json::Value& v) -> Done {
+    std::optional<std::string>& out = key == "name"          ? texts.name
+                                      : key == "description" ? texts.description
+                                                             : texts.origin;
+    return store_text(v, out);
+  });
+  return finish(walked, std::move(texts));
+}
 
 // ---------------------------------------------------------------- defaults
 

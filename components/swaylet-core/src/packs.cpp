@@ -16,20 +16,6 @@ using detail::Done;
 using detail::read_list;
 using detail::read_map;
 
-std::expected<CharmText, json::Error> read_charm_text(const json::Value& value) {
-  CharmText out;
-  json::ObjectFields fields("struct CharmText", {"name", "description", "origin"},
-                            json::UnknownKeys::refuse);
-  auto walked = fields.read(value, [&](std::string_view key, const json::Value& v) {
-    auto& slot = key == "name" ? out.name : key == "description" ? out.description : out.origin;
-    return json::assign(slot, json::read_optional<std::string>(v, json::read_string));
-  });
-  if (!walked) {
-    return std::unexpected(walked.error());
-  }
-  return out;
-}
-
 constexpr std::string_view kKinds[] = {"pack", "everything"};
 constexpr std::string_view kStatuses[] = {"on_sale", "retired"};
 
@@ -72,7 +58,7 @@ std::expected<CatalogPack, json::Error> read_pack(const json::Value& value) {
       return {};
     }
     if (key == "translations") {
-      return json::assign(pack.translations, read_map<CharmText>(v, read_charm_text));
+      return json::assign(pack.translations, read_map<CharmText>(v, manifest::read_charm_text));
     }
     if (key == "startsAt") {
       return json::assign(pack.starts_at, json::read_optional<std::int64_t>(v, json::read_i64));

@@ -224,6 +224,10 @@ struct CharmText {
   friend bool operator==(const CharmText&, const CharmText&) = default;
 };
 
+// Reads one translation entry: "name", "description" and "origin", each
+// optional, no other key. The catalogue's packs carry the same record.
+std::expected<CharmText, json::Error> read_charm_text(const json::Value& value);
+
 // Texts of a charm in one language, viewing the manifest's own strings.
 struct LocalizedTexts {
   std::string_view name;

@@ -14,6 +14,7 @@
 
 #include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json.hpp"
+#include "swaylet_core/manifest.hpp"
 #include "swaylet_core/rotation.hpp"
 
 namespace swaylet_core::packs {
@@ -21,15 +22,9 @@ namespace swaylet_core::packs {
 enum class PackKind { pack, everything };
 enum class PackStatus { on_sale, retired };
 
-// A pack's name and description in one language; "origin" is read and not
-// used for packs.
-struct CharmText {
-  std::optional<std::string> name;
-  std::optional<std::string> description;
-  std::optional<std::string> origin;
-
-  friend bool operator==(const CharmText&, const CharmText&) = default;
-};
+// A pack's name and description in one language, the manifest's record;
+// "origin" is read and not used for packs.
+using CharmText = manifest::CharmText;
 
 struct LocalizedTexts {
   std::string_view name;
