@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include "controller.hpp"
+#include "gallery.hpp"
+#include "news.hpp"
+#include "own_charms.hpp"
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_shell/shell.hpp"
@@ -121,6 +124,58 @@ Reply shop_region(App& app, const Json&) {
   return json::Object{json::Member{"country", {}, controller::current_country(app)}};
 }
 
+// ---- the gallery: lists, news, favourites, own charms ----------------------------
+
+Reply list_charms(App& app, const Json&) {
+  return gallery::list_charms(app);
+}
+
+Reply list_emoji(App& app, const Json&) {
+  return gallery::list_emoji(app);
+}
+
+Reply list_packs(App& app, const Json&) {
+  return gallery::list_packs(app);
+}
+
+Reply gallery_banners(App& app, const Json&) {
+  return news::gallery_banners(app);
+}
+
+Reply hide_banner(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "hide_banner";
+  TRY_ARG(id, std::string, "id", json::read_string);
+  return news::hide_banner(app, *id);
+}
+
+Reply news_items(App& app, const Json&) {
+  return news::news_items(app);
+}
+
+Reply mark_news_read(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "mark_news_read";
+  TRY_ARG(ids, std::vector<std::string>, "ids", read_strings);
+  return news::mark_news_read(app, *ids);
+}
+
+Reply toggle_favorite(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "toggle_favorite";
+  TRY_ARG(id, std::string, "id", json::read_string);
+  return gallery::toggle_favorite(app, *id);
+}
+
+Reply select_emoji(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "select_emoji";
+  TRY_ARG(character, std::string, "character", json::read_string);
+  return gallery::select_emoji(app, *character);
+}
+
+Reply delete_own_charm(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "delete_own_charm";
+  TRY_ARG(id, std::string, "id", json::read_string);
+  return own_charms::delete_own_charm(app, *id);
+}
+
 // ---- commands whose features are not part of this version ---------------------------
 
 Reply not_available(std::string_view command) {
@@ -137,20 +192,8 @@ Reply not_available(std::string_view command) {
   }
 
 NOT_YET(features_get, "features_get")
-NOT_YET(list_charms, "list_charms")
-NOT_YET(list_emoji, "list_emoji")
-NOT_YET(list_packs, "list_packs")
 NOT_YET(check_for_new_charms, "check_for_new_charms")
 NOT_YET(open_gallery, "open_gallery")
-NOT_YET(gallery_banners, "gallery_banners")
-NOT_YET(hide_banner, "hide_banner", TRY_ARG(id, std::string, "id", json::read_string))
-NOT_YET(news_items, "news_items")
-NOT_YET(mark_news_read, "mark_news_read",
-        TRY_ARG(ids, std::vector<std::string>, "ids", read_strings))
-NOT_YET(toggle_favorite, "toggle_favorite", TRY_ARG(id, std::string, "id", json::read_string))
-NOT_YET(select_emoji, "select_emoji",
-        TRY_ARG(character, std::string, "character", json::read_string))
-NOT_YET(delete_own_charm, "delete_own_charm", TRY_ARG(id, std::string, "id", json::read_string))
 NOT_YET(about_info, "about_info")
 NOT_YET(open_about_link, "open_about_link", TRY_ARG(kind, std::string, "kind", json::read_string))
 NOT_YET(open_update_page, "open_update_page")

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "menu.hpp"
+#include "own_charms.hpp"
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/text.hpp"
 
@@ -642,7 +643,7 @@ void install_cached_catalogue(App& app) {
 std::expected<void, std::string> setup(App& app) {
   // No dock on this desktop: the status-bar icon is the application's face.
   install_cached_catalogue(app);
-  // Own photo charms are registered by their feature once it exists.
+  own_charms::register_all(app.options.paths.own_charms);
 
   AppState state = state_file::load(app.options.paths.state_file);
   state.install_id = identifier_at_start(state.install_id);

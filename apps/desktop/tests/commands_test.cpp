@@ -77,7 +77,7 @@ TEST_F(CommandsTest, TheDispatcherWordsRefusedCallsAsTheShellDoes) {
        "expected a boolean"},
       {"rotation_pause", R"({"paused": true})", "rotation_pause is not available in this version"},
       {"buddy_answer", R"({"serial": 3})", "command buddy_answer missing required key answer"},
-      {"list_charms", "{}", "list_charms is not available in this version"},
+      {"buddy_get", "{}", "buddy_get is not available in this version"},
   };
   for (const TextRow& row : rows) {
     auto reply = call(row.command, row.arguments);

@@ -1,0 +1,38 @@
+#pragma once
+
+// The gallery's banner strip and news bell: the day's banners from the
+// catalogue, the user's closes and read marks, and the update item when the
+// catalogue names a newer version.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "swaylet_core/json.hpp"
+
+namespace swaylet_desktop::controller {
+class App;
+}
+
+namespace swaylet_desktop::news {
+
+using Json = swaylet_core::json::Value;
+
+inline constexpr std::size_t kMaxReadIds = 200;
+inline constexpr std::size_t kMaxReadIdBytes = 64;
+
+// The local day number: whole days since 1970-01-01 in local time (a clock
+// before 1970 counts as 1970-01-01 UTC).
+std::int64_t local_day(std::int64_t unix_seconds, std::int64_t utc_offset);
+
+// At most 3 banners of today for the strip, not closed for good.
+Json gallery_banners(controller::App& app);
+// Counts one close of a banner; an id no banner could have is ignored.
+Json hide_banner(controller::App& app, const std::string& id);
+// The update item (when the catalogue names a newer version), then every
+// banner of today, newest start first, each with its read mark.
+Json news_items(controller::App& app);
+// Remembers news ids as read: the newest 200, each at most 64 bytes.
+Json mark_news_read(controller::App& app, const std::vector<std::string>& ids);
+
+}  // namespace swaylet_desktop::news
