@@ -1,14 +1,7 @@
 // Every command and event of the application, wrapped once and named after
 // its purpose. Views call these and nothing else of the bridge.
 import { invoke, listen } from './bridge';
-import type {
-  AboutInfo,
-  CharmEntry,
-  FeaturesReply,
-  Preferences,
-  RotationStatus,
-  SettingsSnapshot,
-} from './types';
+import type { AboutInfo, FeaturesReply, Preferences, RotationStatus, SettingsSnapshot } from './types';
 
 type Unlisten = () => void;
 
@@ -29,10 +22,11 @@ export const shopRegion = () => invoke<{ country: string }>('shop_region');
 // Feature flags
 export const getFeatures = () => invoke<FeaturesReply>('features_get');
 
-// Charms, packs and the gallery
-export const listCharms = () => invoke<CharmEntry[]>('list_charms');
-export const listPacks = () => invoke<unknown[]>('list_packs');
-export const listEmoji = () => invoke<unknown[]>('list_emoji');
+// Charms, packs and the gallery. Replies arrive unchecked: ./replies.ts reads
+// them into the shapes the views use.
+export const listCharms = () => invoke<unknown>('list_charms');
+export const listPacks = () => invoke<unknown>('list_packs');
+export const listEmoji = () => invoke<unknown>('list_emoji');
 export const hangCharm = (id: string) => invoke<null>('select_charm', { id });
 export const hangEmoji = (character: string) => invoke<null>('select_emoji', { character });
 export const setCharmSize = (key: string) => invoke<null>('set_size', { key });
@@ -40,9 +34,9 @@ export const toggleFavorite = (id: string) => invoke<unknown>('toggle_favorite',
 export const checkForNewCharms = () => invoke<unknown>('check_for_new_charms');
 export const openGallery = () => invoke<null>('open_gallery');
 export const galleryBanners = () => invoke<unknown>('gallery_banners');
-export const hideBanner = (id: string) => invoke<unknown>('hide_banner', { id });
+export const hideBanner = (id: string) => invoke<null>('hide_banner', { id });
 export const newsItems = () => invoke<unknown>('news_items');
-export const markNewsRead = (ids: string[]) => invoke<unknown>('mark_news_read', { ids });
+export const markNewsRead = (ids: string[]) => invoke<null>('mark_news_read', { ids });
 export const deleteOwnCharm = (id: string) => invoke<null>('delete_own_charm', { id });
 
 // About, versions and What's new

@@ -79,12 +79,97 @@ export interface FeaturesReply {
 // The charm timer's status as the frame and the packs page read it; null
 // while no charm timer is set.
 export interface RotationStatus {
+  source?: string;
   pack?: string | null;
   paused: boolean;
   [key: string]: unknown;
 }
 
+// One charm of "list_charms".
 export interface CharmEntry {
   id: string;
+  name: string;
+  description: string;
+  story: string;
+  origin: string;
+  category: string;
+  categoryName: string;
+  categoryOrder: number;
+  selected: boolean;
+  favorite: boolean;
+  image: string;
+  country: string | null;
+}
+
+// One emoji of "list_emoji".
+export interface EmojiEntry {
+  character: string;
+  name: string;
+  image: string;
+  selected: boolean;
+}
+
+export interface PackTime {
+  charm: string;
+  at: string;
+}
+
+// One pack of "list_packs".
+export interface PackEntry {
+  id: string;
+  name: string;
+  description: string;
+  charms: string[];
+  totalCharms: number;
+  endsAt: number | null;
+  seasonal: boolean;
+  free: boolean;
+  canRotate: boolean;
+  times: PackTime[];
+}
+
+export type BannerKind = 'charms' | 'buddy';
+export type BannerTarget = 'pack' | 'charm' | 'character' | 'none';
+
+// One banner of "gallery_banners".
+export interface GalleryBanner {
+  id: string;
+  kind: BannerKind;
+  title: string;
+  text: string;
+  button: string;
+  target: BannerTarget;
+  targetId: string;
+  pictures: string[];
+  daysLeft: number;
+}
+
+// One item of "news_items": a banner of today, or the update item.
+export interface NewsItem {
+  id: string;
+  kind: BannerKind | 'update';
+  title: string;
+  text: string;
+  target: BannerTarget | 'update';
+  targetId: string;
+  daysLeft: number;
+  ageDays: number;
+  read: boolean;
+}
+
+// The parts of a prompt style of "list_charm_prompts" that the main window reads.
+export interface PromptStyle {
+  id: string;
+  title: string;
+  isNew?: boolean;
   [key: string]: unknown;
+}
+
+export interface CharmPromptsReply {
+  prompts: PromptStyle[];
+  categories: unknown[];
+}
+
+export interface NewCharmsReply {
+  newCharms: string[];
 }

@@ -10,15 +10,16 @@ import {
   onCharmsChanged,
   shopRegion,
 } from './commands';
-import type { CharmEntry, RotationStatus } from './types';
+import { readCharms, readPacks, readPrompts } from './replies';
+import type { CharmEntry, PackEntry, PromptStyle, RotationStatus } from './types';
 
 export interface WindowData {
   charms: CharmEntry[] | null;
   error: string | null;
-  packs: unknown[];
+  packs: PackEntry[];
   region: { country: string };
   rotation: RotationStatus | null;
-  prompts: unknown[] | null;
+  prompts: PromptStyle[] | null;
   promptCategories: unknown[];
 }
 
@@ -43,13 +44,14 @@ export function useWindowData(): { data: WindowData; reload: () => void } {
     listCharms().then(
       (charms) =>
         update({
-          charms: (Array.isArray(charms) ? charms : []).filter((entry) => entry?.id !== 'emoji'),
+          // The emoji charm is chosen elsewhere, never from the gallery.
+          charms: readCharms(charms).filter((entry) => entry.id !== 'emoji'),
           error: null,
         }),
       (error: string) => update({ error }),
     );
     listPacks().then(
-      (packs) => update({ packs: Array.isArray(packs) ? packs : [] }),
+      (packs) => update({ packs: readPacks(packs) }),
       () => update({ packs: [] }),
     );
     shopRegion().then(
@@ -62,11 +64,8 @@ export function useWindowData(): { data: WindowData; reload: () => void } {
     );
     listCharmPrompts().then(
       (reply) => {
-        const r = (reply ?? {}) as { prompts?: unknown; categories?: unknown };
-        update({
-          prompts: Array.isArray(r.prompts) ? r.prompts : [],
-          promptCategories: Array.isArray(r.categories) ? r.categories : [],
-        });
+        const { prompts, categories } = readPrompts(reply);
+        update({ prompts, promptCategories: categories });
       },
       () => update({ prompts: [] }),
     );

@@ -1,5 +1,5 @@
 // The main window: side bar, page switching, notices and the What's new check.
-import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'preact/hooks';
 
 import {
   aboutInfo,
@@ -9,7 +9,18 @@ import {
   whatsNewPending,
 } from '../app/commands';
 import { isOn, useFeatures } from '../app/features';
-import { useWindowData } from '../app/windowData';
+import { useWindowData, type WindowData } from '../app/windowData';
+import { GalleryPage } from '../gallery/GalleryPage';
+import { PacksPage } from '../gallery/PacksPage';
+import {
+  browserStore,
+  newPromptIds,
+  readIds,
+  SEEN_PROMPTS_KEY,
+  SeenCharms,
+  seenPromptsAfter,
+  writeIds,
+} from '../gallery/seen';
 import { currentLanguage, t } from '../i18n/i18n';
 import { SettingsView } from '../settings/SettingsView';
 import { AboutPage } from './AboutPage';
@@ -29,6 +40,8 @@ export function MainWindow(props: { pageParam: string | null }) {
   const [version, setVersion] = useState('');
   const [aboutWhatsNew, setAboutWhatsNew] = useState<string | null>(null);
   const flagOn = useCallback((key: string) => isOn(features, key), [features]);
+  const seen = useSeenRecords(data, state.page);
+  const favoritesTaken = useRef(0);
 
   const goTo = useCallback((page: Page) => dispatch({ type: 'goTo', page }), []);
   const notify = useCallback(
@@ -107,8 +120,15 @@ export function MainWindow(props: { pageParam: string | null }) {
     reloadData: reload,
     favoritesRequest: state.favoritesRequest,
     buddyAddRequest: state.buddyAddRequest,
+    takeFavoritesRequest: () => {
+      if (state.favoritesRequest === favoritesTaken.current) return false;
+      favoritesTaken.current = state.favoritesRequest;
+      return true;
+    },
     openPack: state.openPack,
     setOpenPack: (id) => dispatch({ type: 'openPack', id }),
+    newCharmIds: seen.newCharmIds,
+    markSeen: seen.markSeen,
   };
 
   return (
@@ -117,7 +137,7 @@ export function MainWindow(props: { pageParam: string | null }) {
         <Sidebar
           page={state.page}
           isOn={flagOn}
-          badges={{}}
+          badges={{ gallery: seen.newCharmIds.length, create: seen.newPromptIds.length }}
           rotation={data.rotation}
           version={version}
           updateCard={
@@ -157,8 +177,43 @@ export function MainWindow(props: { pageParam: string | null }) {
   );
 }
 
+// The seen-charms and seen-prompts records that the navigation counts come from.
+function useSeenRecords(data: WindowData, page: Page) {
+  const charms = useRef<SeenCharms | null>(null);
+  if (charms.current === null) charms.current = new SeenCharms(browserStore());
+  const [version, setVersion] = useState(0);
+  const [promptRecord, setPromptRecord] = useState<string[]>(() => readIds(browserStore(), SEEN_PROMPTS_KEY) ?? []);
+
+  useEffect(() => {
+    if (data.charms === null) return;
+    charms.current!.loaded(data.charms);
+    setVersion((v) => v + 1);
+  }, [data.charms]);
+
+  const newCharmIds = useMemo(() => charms.current!.newIds(data.charms), [data.charms, version]);
+  const markSeen = useCallback(
+    (ids?: readonly string[]) => {
+      charms.current!.mark(data.charms, ids);
+      setVersion((v) => v + 1);
+    },
+    [data.charms],
+  );
+
+  const newPrompts = useMemo(() => newPromptIds(data.prompts, promptRecord), [data.prompts, promptRecord]);
+  useEffect(() => {
+    if (page !== 'create' || newPrompts.length === 0) return;
+    const next = seenPromptsAfter(promptRecord, newPrompts);
+    writeIds(browserStore(), SEEN_PROMPTS_KEY, next);
+    setPromptRecord(next);
+  }, [page, newPrompts]);
+
+  return { newCharmIds, markSeen, newPromptIds: newPrompts };
+}
+
 function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
   const { page, goTo } = props;
+  if (page === 'gallery') return <GalleryPage />;
+  if (page === 'packs') return <PacksPage />;
   if (isSettingsPage(page)) {
     // A fresh view per tab, so each tab loads the settings again.
     return (

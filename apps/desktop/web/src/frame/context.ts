@@ -18,8 +18,13 @@ export interface FrameServices {
   // Grow with each request, so a page can act on a repeated one.
   favoritesRequest: number;
   buddyAddRequest: number;
+  // True once for each favourites request, for the gallery that acts on it.
+  takeFavoritesRequest: () => boolean;
   openPack: string | null;
   setOpenPack: (id: string | null) => void;
+  // Charms not seen yet, in list order, and marking them seen (all when no ids are given).
+  newCharmIds: readonly string[];
+  markSeen: (ids?: readonly string[]) => void;
 }
 
 export const FrameContext = createContext<FrameServices | null>(null);

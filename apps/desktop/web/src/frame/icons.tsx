@@ -94,6 +94,39 @@ export const ICONS: Readonly<Record<string, () => JSX.Element>> = {
       <path d="M8 5.5v13l10.5-6.5z" fill="currentColor" />
     </Icon>
   ),
+  heart: () => (
+    <Icon>
+      <path d="M12 19.5s-7.5-4.6-7.5-9.9A4.1 4.1 0 0 1 12 7.3a4.1 4.1 0 0 1 7.5 2.3c0 5.3-7.5 9.9-7.5 9.9z" />
+    </Icon>
+  ),
+  check: () => (
+    <Icon>
+      <path d="M6 12.5l4 4 8-9" stroke-width="2.6" />
+    </Icon>
+  ),
+  chevron: () => (
+    <Icon>
+      <path d="M9 6l6 6-6 6" />
+    </Icon>
+  ),
+  refresh: () => (
+    <Icon>
+      <path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3" />
+      <path d="M19.5 4.5v4h-4" />
+    </Icon>
+  ),
+  bell: () => (
+    <Icon>
+      <path d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z" />
+      <path d="M10 20.5a2.2 2.2 0 0 0 4 0" />
+    </Icon>
+  ),
+  search: () => (
+    <Icon>
+      <circle cx="10.5" cy="10.5" r="6" />
+      <path d="M15 15l5 5" />
+    </Icon>
+  ),
   close: () => (
     <Icon>
       <path d="M6.5 6.5l11 11M17.5 6.5l-11 11" />

@@ -43,15 +43,59 @@ export interface Script {
   settings?: Record<string, unknown>;
   systemReducedMotion?: boolean;
   features?: Record<string, boolean>;
-  rotation?: { paused: boolean; pack?: string | null } | null;
+  rotation?: { paused: boolean; source?: string; pack?: string | null } | null;
   version?: string;
   whatsNewPending?: string | null;
   newVersion?: { version: string; note: string | null } | null;
   aboutLinks?: [string, string][];
+  // The gallery's catalogue; the bridge keeps the hanging charm, the
+  // favourites, closed banners and read news as the application would.
+  catalogue?: Catalogue;
+  // Local storage of the page as the first load finds it.
+  storage?: Record<string, string>;
   // Command name → error text it rejects with.
   failures?: Record<string, string>;
   // Command name → milliseconds before it answers.
   delays?: Record<string, number>;
+}
+
+export interface FixtureCharm {
+  id: string;
+  name: string;
+  description?: string;
+  story?: string;
+  origin?: string;
+  category?: string;
+  categoryName?: string;
+  categoryOrder?: number;
+  image?: string;
+  country?: string | null;
+}
+
+export interface FixturePack {
+  id: string;
+  name: string;
+  description?: string;
+  charms: string[];
+  endsAt?: number | null;
+  seasonal?: boolean;
+  free?: boolean;
+  canRotate?: boolean;
+}
+
+export interface Catalogue {
+  charms: FixtureCharm[];
+  packs?: FixturePack[];
+  selected?: string | null;
+  favorites?: string[];
+  country?: string;
+  banners?: Record<string, unknown>[];
+  news?: Record<string, unknown>[];
+  prompts?: { id: string; title: string; isNew?: boolean }[];
+  // What "check_for_new_charms" finds: names of new charms, and prompt
+  // styles that appear after it.
+  newCharms?: string[];
+  newPrompts?: { id: string; title: string; isNew?: boolean }[];
 }
 
 export interface Call {
@@ -105,12 +149,40 @@ function installScriptedBridge(config: {
   defaults: typeof DEFAULT_PREFERENCES;
 }): void {
   const script = config.script;
+  // Seeded once per window, so a reload finds what the page itself stored.
+  if (script.storage && sessionStorage.getItem('swaylet.test.seeded') === null) {
+    sessionStorage.setItem('swaylet.test.seeded', '1');
+    for (const [key, value] of Object.entries(script.storage)) localStorage.setItem(key, value);
+  }
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const calls: Call[] = [];
   const clone = <T>(value: T): T => JSON.parse(JSON.stringify(value));
   let preferences = { ...clone(config.defaults), ...clone(script.settings ?? {}) };
   let shortcutErrors: Record<string, string> = {};
   let rotation = script.rotation === undefined ? null : clone(script.rotation);
+  const catalogue = clone(script.catalogue ?? { charms: [] });
+  let selected = catalogue.selected ?? null;
+  let favorites = [...(catalogue.favorites ?? [])];
+  let prompts = [...(catalogue.prompts ?? [])];
+  const readNews = new Set<string>();
+  const charmEntry = (charm: FixtureCharm) => ({
+    id: charm.id,
+    name: charm.name,
+    description: charm.description ?? '',
+    story: charm.story ?? '',
+    origin: charm.origin ?? '',
+    category: charm.category ?? '',
+    categoryName: charm.categoryName ?? '',
+    categoryOrder: charm.categoryOrder ?? 2147483647,
+    selected: charm.id === selected,
+    favorite: favorites.includes(charm.id),
+    image: charm.image ?? '',
+    country: charm.country ?? null,
+  });
+  const known = (id: unknown) => catalogue.charms.some((charm) => charm.id === id);
+  const emitAll = (event: string) => {
+    for (const handler of listeners.get(event) ?? []) handler(null);
+  };
   const sizes = [
     { key: 'small', label: 'Small' },
     { key: 'medium', label: 'Medium' },
@@ -173,12 +245,54 @@ function installScriptedBridge(config: {
         if (rotation) rotation.paused = args!.paused as boolean;
         return null;
       case 'list_charms':
+        return catalogue.charms.map(charmEntry);
       case 'list_packs':
-        return [];
+        return (catalogue.packs ?? []).map((pack) => {
+          const charms = catalogue.charms.map((charm) => charm.id).filter((id) => pack.charms.includes(id));
+          return {
+            id: pack.id,
+            name: pack.name,
+            description: pack.description ?? '',
+            charms,
+            totalCharms: charms.length,
+            endsAt: pack.endsAt ?? null,
+            seasonal: pack.seasonal ?? false,
+            free: pack.free ?? false,
+            canRotate: pack.canRotate ?? charms.length > 1,
+            times: [],
+          };
+        });
       case 'shop_region':
-        return { country: 'IN' };
+        return { country: catalogue.country ?? 'IN' };
       case 'list_charm_prompts':
-        return { prompts: [], categories: [] };
+        return { prompts, categories: [] };
+      case 'select_charm':
+        if (!known(args!.id)) throw 'unknown';
+        selected = args!.id as string;
+        setTimeout(() => emitAll('charms-changed'), 0);
+        return null;
+      case 'toggle_favorite': {
+        const id = args!.id as string;
+        if (!known(id)) throw 'unknown';
+        const at = favorites.indexOf(id);
+        if (at >= 0) favorites.splice(at, 1);
+        else if (favorites.filter(known).length >= 5) throw 'full';
+        else favorites = [...favorites.filter(known), id];
+        setTimeout(() => emitAll('charms-changed'), 0);
+        return [...favorites];
+      }
+      case 'check_for_new_charms':
+        prompts = [...prompts, ...(catalogue.newPrompts ?? [])];
+        return { newCharms: catalogue.newCharms ?? [] };
+      case 'gallery_banners':
+        return catalogue.banners ?? [];
+      case 'hide_banner':
+        return null;
+      case 'news_items':
+        return (catalogue.news ?? []).map((item) => ({ ...item, read: item.read === true || readNews.has(item.id as string) }));
+      case 'mark_news_read':
+        for (const id of args!.ids as string[]) readNews.add(id);
+        return null;
       default:
         return null;
     }
@@ -189,8 +303,12 @@ function installScriptedBridge(config: {
       return new Promise((resolveCall, rejectCall) => {
         const finish = () => {
           const failure = script.failures?.[cmd];
-          if (failure !== undefined) rejectCall(failure);
-          else resolveCall(answer(cmd, args));
+          if (failure !== undefined) return rejectCall(failure);
+          try {
+            resolveCall(answer(cmd, args));
+          } catch (error) {
+            rejectCall(error);
+          }
         };
         const delay = script.delays?.[cmd];
         if (delay) setTimeout(finish, delay);
@@ -244,7 +362,17 @@ export interface Opened {
   screenshot(name: string): Promise<string>;
 }
 
-export async function openWindow(browser: Browser, pageParam: string | null, script: Script = {}): Promise<Opened> {
+export interface OpenOptions {
+  // Installs a controllable clock before the page loads.
+  clock?: boolean;
+}
+
+export async function openWindow(
+  browser: Browser,
+  pageParam: string | null,
+  script: Script = {},
+  options: OpenOptions = {},
+): Promise<Opened> {
   const context = await browser.newContext({
     viewport: { width: 1180, height: 760 },
     deviceScaleFactor: 1,
@@ -267,6 +395,7 @@ export async function openWindow(browser: Browser, pageParam: string | null, scr
       return route.fulfill({ status: 404 });
     }
   });
+  if (options.clock) await context.clock.install();
   await context.addInitScript(installScriptedBridge, { script, defaults: DEFAULT_PREFERENCES });
   const page = await context.newPage();
   const errors: Error[] = [];
