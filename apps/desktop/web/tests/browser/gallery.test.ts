@@ -532,3 +532,27 @@ describe('packs', () => {
     await w.context.close();
   });
 });
+
+describe('new prompt styles', () => {
+  test('the create row counts unseen new styles until the create page is shown', async () => {
+    const w = await openWindow(browser, 'gallery', {
+      features: ALL_ON,
+      catalogue: catalogue({
+        prompts: [
+          { id: 'ink', title: 'Ink', isNew: true },
+          { id: 'clay', title: 'Clay', isNew: true },
+          { id: 'old', title: 'Old', isNew: false },
+        ],
+      }),
+      storage: { 'swaylet.seenPrompts': JSON.stringify(['clay']) },
+    });
+    const row = w.page.locator('.nav__item', { hasText: 'Create with AI' });
+    const badge = row.locator('.badge');
+    await badge.waitFor();
+    assert.equal(await badge.textContent(), '1');
+    await row.click();
+    await badge.waitFor({ state: 'detached' });
+    assert.equal(await w.page.evaluate(() => localStorage.getItem('swaylet.seenPrompts')), '["clay","ink"]');
+    await w.context.close();
+  });
+});
