@@ -121,48 +121,35 @@ function Tools(props: {
         />
       </label>
       {props.categories.length > 0 ? (
-        <label class="select">
-          <span class="select__label">{t('gallery.category')}</span>
-          <select
-            aria-label={t('gallery.category')}
-            value={filters.category}
-            onChange={(event) => change({ category: (event.currentTarget as HTMLSelectElement).value })}
-          >
-            <option value="all">{t('gallery.allCategories')}</option>
-            {props.categories.map((category) => (
-              <option key={category.id} value={category.id}>
-                {category.name}
-              </option>
-            ))}
-          </select>
-        </label>
+        <FilterSelect
+          label={t('gallery.category')}
+          value={filters.category}
+          options={[['all', t('gallery.allCategories')], ...props.categories.map((c): [string, string] => [c.id, c.name])]}
+          onChange={(category) => change({ category })}
+        />
       ) : null}
-      <label class="select">
-        <span class="select__label">{t('gallery.show')}</span>
-        <select
-          aria-label={t('gallery.show')}
-          value={filters.show}
-          onChange={(event) => change({ show: (event.currentTarget as HTMLSelectElement).value as ShowFilter })}
-        >
-          <option value="all">{t('filter.all')}</option>
-          <option value="new">{t('filter.new') + (props.newCount > 0 ? ` (${props.newCount})` : '')}</option>
-          <option value="favorites">{t('filter.favorites')}</option>
-          {props.offerHome ? (
-            <option value="home">{t('region.fromCountry', { country: countryName(props.country) })}</option>
-          ) : null}
-        </select>
-      </label>
-      <label class="select">
-        <span class="select__label">{t('gallery.sortBy')}</span>
-        <select
-          aria-label={t('gallery.sortBy')}
-          value={filters.sort}
-          onChange={(event) => change({ sort: (event.currentTarget as HTMLSelectElement).value as SortOrder })}
-        >
-          <option value="newest">{t('sort.newest')}</option>
-          <option value="name">{t('sort.name')}</option>
-        </select>
-      </label>
+      <FilterSelect<ShowFilter>
+        label={t('gallery.show')}
+        value={filters.show}
+        options={[
+          ['all', t('filter.all')],
+          ['new', t('filter.new') + (props.newCount > 0 ? ` (${props.newCount})` : '')],
+          ['favorites', t('filter.favorites')],
+          ...(props.offerHome
+            ? [['home', t('region.fromCountry', { country: countryName(props.country) })] as [ShowFilter, string]]
+            : []),
+        ]}
+        onChange={(show) => change({ show })}
+      />
+      <FilterSelect<SortOrder>
+        label={t('gallery.sortBy')}
+        value={filters.sort}
+        options={[
+          ['newest', t('sort.newest')],
+          ['name', t('sort.name')],
+        ]}
+        onChange={(sort) => change({ sort })}
+      />
       {filters.show === 'new' && props.newCount > 0 ? (
         <button type="button" class="btn" onClick={props.onMarkSeen}>
           {t('new.markSeen')}
@@ -172,16 +159,40 @@ function Tools(props: {
   );
 }
 
-function Body(props: {
-  charms: CharmEntry[] | null;
-  error: string | null;
+function FilterSelect<T extends string>(props: {
+  label: string;
+  value: T;
+  options: [T, string][];
+  onChange: (value: T) => void;
+}) {
+  return (
+    <label class="select">
+      <span class="select__label">{props.label}</span>
+      <select
+        aria-label={props.label}
+        value={props.value}
+        onChange={(event) => props.onChange((event.currentTarget as HTMLSelectElement).value as T)}
+      >
+        {props.options.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+interface ListingProps {
   list: CharmEntry[];
   filters: GalleryFilters;
   groups: CharmGroup[] | null;
   packs: PackEntry[];
   actions: TileActions;
   onSeePack: (id: string) => void;
-}) {
+}
+
+function Body(props: ListingProps & { charms: CharmEntry[] | null; error: string | null }) {
   // A failed reload keeps the list that was shown before it.
   const failure =
     props.error !== null ? (
@@ -198,14 +209,7 @@ function Body(props: {
   );
 }
 
-function Listing(props: {
-  list: CharmEntry[];
-  filters: GalleryFilters;
-  groups: CharmGroup[] | null;
-  packs: PackEntry[];
-  actions: TileActions;
-  onSeePack: (id: string) => void;
-}) {
+function Listing(props: ListingProps) {
   if (props.list.length === 0) return <p class="gallery-empty">{t(emptyTextKey(props.filters))}</p>;
   if (!props.groups) return <TileGrid charms={props.list} actions={props.actions} />;
   return (
