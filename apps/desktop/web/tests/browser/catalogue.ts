@@ -15,7 +15,9 @@ export function picture(colour: string, mark = ''): string {
   return `data:image/svg+xml;base64,${Buffer.from(svg).toString('base64')}`;
 }
 
-const LUCK = { category: 'luck', categoryName: 'Luck', categoryOrder: 1 };
+export const LUCK_CATEGORY = { category: 'luck', categoryName: 'Luck', categoryOrder: 1 };
+export const PHOTO_CATEGORY = { category: 'photo', categoryName: 'My photo charms', categoryOrder: -2147483647 };
+const LUCK = LUCK_CATEGORY;
 const PROTECTION = { category: 'protection', categoryName: 'Protection', categoryOrder: 2 };
 const DEVOTIONAL = { category: 'devotional', categoryName: 'Devotional', categoryOrder: 3 };
 
@@ -30,7 +32,7 @@ export const CHARMS: FixtureCharm[] = [
   { id: 'bell', name: 'Temple bell', origin: 'Hill temples', description: 'Rings at dawn.', ...DEVOTIONAL, image: picture('#b8860b') },
   { id: 'pebble', name: 'Smooth pebble', origin: 'A quiet river', description: 'Just a nice stone.', image: picture('#7d7a8c') },
   { id: 'own-hello', name: 'Hello there', origin: 'My sayings', category: 'own', categoryName: 'My sayings', categoryOrder: -2147483648, image: picture('#c2418a', '“') },
-  { id: 'own-cat', name: 'My cat', origin: 'My photo', category: 'photo', categoryName: 'My photo charms', categoryOrder: -2147483647, image: picture('#5b4de0') },
+  { id: 'own-cat', name: 'My cat', origin: 'My photo', ...PHOTO_CATEGORY, image: picture('#5b4de0') },
 ];
 
 export const PACKS = [

@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 
 import type { Browser, Page } from 'playwright-core';
 
-import { BANNERS, catalogue, CHARMS, manyCharms, NEWS, picture } from './catalogue';
+import { BANNERS, catalogue, CHARMS, LUCK_CATEGORY, manyCharms, NEWS, PHOTO_CATEGORY, picture } from './catalogue';
 import { launchBrowser, openWindow } from './harness';
 
 let browser: Browser;
@@ -188,20 +188,24 @@ describe('gallery', () => {
     await w.context.close();
   });
 
-  test('charms added since the last visit are new until hung or marked seen', async () => {
-    const seenBefore = CHARMS.map((c) => c.id).filter((id) => !['diya', 'bell', 'own-cat'].includes(id));
-    const w = await openWindow(browser, 'gallery', {
-      features: ALL_ON,
-      catalogue: catalogue(),
-      storage: { 'swaylet.seenCharms': JSON.stringify(seenBefore) },
-    });
+  test('charms a sync adds are new until hung or marked seen; photo charms never are', async () => {
+    const arriving = [
+      { id: 'kite', name: 'Paper kite', origin: 'Windy hills', ...LUCK_CATEGORY, image: picture('#d9434f') },
+      { id: 'own-dog', name: 'My dog', origin: 'My photo', ...PHOTO_CATEGORY, image: picture('#7a5230') },
+      { id: 'owl', name: 'Owl', origin: 'Night woods', ...LUCK_CATEGORY, image: picture('#6b5b95') },
+    ];
+    const w = await openWindow(browser, 'gallery', { features: ALL_ON, catalogue: catalogue({ arriving }) });
+    await w.page.locator('.tile[data-charm]').first().waitFor();
+    await w.page.getByRole('button', { name: 'Check for new charms' }).click();
+    await w.page.getByText('New: Paper kite, My dog, Owl').waitFor();
+
     const galleryBadge = w.page.locator('.nav__item', { hasText: 'Gallery' }).locator('.badge');
     await galleryBadge.waitFor();
     assert.equal(await galleryBadge.textContent(), '2');
     await select(w.page, 'Show', 'New (2)');
-    assert.deepEqual(await tileIds(w.page), ['diya', 'bell']);
+    assert.deepEqual(await tileIds(w.page), ['owl', 'kite']);
 
-    await w.page.getByRole('button', { name: 'Hang Temple bell' }).click();
+    await w.page.getByRole('button', { name: 'Hang Owl' }).click();
     await w.page.getByRole('combobox', { name: 'Show' }).locator('option', { hasText: 'New (1)' }).waitFor({ state: 'attached' });
     assert.equal(await galleryBadge.textContent(), '1');
 
@@ -209,7 +213,13 @@ describe('gallery', () => {
     await w.page.getByText('Nothing new right now. New charms appear here, and you get a notification.').waitFor();
     await galleryBadge.waitFor({ state: 'detached' });
     const stored = JSON.parse((await w.page.evaluate(() => localStorage.getItem('swaylet.seenCharms')))!);
-    assert.deepEqual(stored, [...seenBefore, 'bell', 'diya']);
+    assert.deepEqual(stored, [...CHARMS.map((c) => c.id), 'owl', 'kite']);
+
+    // The record outlives the window.
+    await w.page.reload();
+    await w.page.locator('.tile[data-charm]').first().waitFor();
+    await settle(w.page);
+    assert.equal(await w.page.locator('.nav .badge').count(), 0);
     await w.context.close();
   });
 

@@ -92,8 +92,10 @@ export interface Catalogue {
   banners?: Record<string, unknown>[];
   news?: Record<string, unknown>[];
   prompts?: { id: string; title: string; isNew?: boolean }[];
-  // What "check_for_new_charms" finds: names of new charms, and prompt
-  // styles that appear after it.
+  // What "check_for_new_charms" finds: charms it adds to the list (their
+  // names are its answer, unless newCharms says otherwise), names of new
+  // charms, and prompt styles that appear after it.
+  arriving?: FixtureCharm[];
   newCharms?: string[];
   newPrompts?: { id: string; title: string; isNew?: boolean }[];
 }
@@ -281,9 +283,14 @@ function installScriptedBridge(config: {
         setTimeout(() => emitAll('charms-changed'), 0);
         return [...favorites];
       }
-      case 'check_for_new_charms':
+      case 'check_for_new_charms': {
+        const arriving = catalogue.arriving ?? [];
+        catalogue.charms = [...catalogue.charms, ...arriving];
+        catalogue.arriving = [];
         prompts = [...prompts, ...(catalogue.newPrompts ?? [])];
-        return { newCharms: catalogue.newCharms ?? [] };
+        if (arriving.length > 0) setTimeout(() => emitAll('charms-changed'), 0);
+        return { newCharms: catalogue.newCharms ?? arriving.map((charm) => charm.name) };
+      }
       case 'gallery_banners':
         return catalogue.banners ?? [];
       case 'hide_banner':
