@@ -137,10 +137,10 @@ std::vector<std::string> pack_charms(const CatalogPack& pack, const CharmSource&
 Json pack_entries(const std::vector<CatalogPack>& packs, std::int64_t now,
                   const CharmSource& charms, std::string_view language) {
   // Members follow the gallery's order, not the pack's, and only charms the
-  // gallery lists count.
+  // gallery lists count (no saying templates, no buddies).
   std::vector<std::string> listed;
   for (std::string& id : charms.listable()) {
-    if (auto facts = charms.load(id); facts && !facts->buddy && !facts->saying_template)
+    if (charms.load(id))
       listed.push_back(std::move(id));
   }
   json::Array entries;
