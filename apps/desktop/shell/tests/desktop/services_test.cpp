@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "dbusmenu_layout.hpp"
 #include "desktop/other_client.hpp"
 #include "swaylet_shell/desktop_entry.hpp"
 #include "swaylet_shell/global_shortcuts.hpp"
@@ -22,6 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using swaylet_core::MenuEntry;
+using swaylet_test_tools::dbusmenu::find_id;
+using swaylet_test_tools::dbusmenu::labels;
 
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10000ms) {
   auto deadline = std::chrono::steady_clock::now() + limit;
@@ -62,66 +65,6 @@ GVariant* call(GDBusConnection* bus, const char* name, const char* path, const c
   pump_until([&] { return outcome.done; });
   EXPECT_EQ(outcome.error, "") << method << " on " << path;
   return outcome.reply;
-}
-
-// Labels of a dbusmenu layout, depth first, submenus in brackets.
-std::string labels(GVariant* node) {
-  gint32 id = 0;
-  GVariant* properties = nullptr;
-  GVariant* children = nullptr;
-  g_variant_get(node, "(i@a{sv}@av)", &id, &properties, &children);
-  std::string out;
-  const gchar* label = nullptr;
-  if (g_variant_lookup(properties, "label", "&s", &label))
-    out += label;
-  const gchar* type = nullptr;
-  if (g_variant_lookup(properties, "type", "&s", &type) && std::string(type) == "separator") {
-    out += "-";
-  }
-  gboolean enabled = TRUE;
-  if (g_variant_lookup(properties, "enabled", "b", &enabled) && !enabled)
-    out += "(off)";
-  gint32 toggle = -1;
-  if (g_variant_lookup(properties, "toggle-state", "i", &toggle)) {
-    out += toggle == 1 ? "(on)" : "(unchecked)";
-  }
-  std::string inner;
-  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
-    if (!inner.empty())
-      inner += ",";
-    inner += labels(child);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
-  }
-  if (!inner.empty())
-    out += "[" + inner + "]";
-  g_variant_unref(properties);
-  g_variant_unref(children);
-  return out;
-}
-
-// The dbusmenu id of the first item with this label.
-std::optional<gint32> find_id(GVariant* node, std::string_view wanted) {
-  gint32 id = 0;
-  GVariant* properties = nullptr;
-  GVariant* children = nullptr;
-  g_variant_get(node, "(i@a{sv}@av)", &id, &properties, &children);
-  std::optional<gint32> found;
-  const gchar* label = nullptr;
-  if (g_variant_lookup(properties, "label", "&s", &label) && wanted == label)
-    found = id;
-  for (gsize i = 0; !found && i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
-    found = find_id(child, wanted);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
-  }
-  g_variant_unref(properties);
-  g_variant_unref(children);
-  return found;
 }
 
 TEST(StatusIconMenu, IsReadAndClickedOverDBus) {
