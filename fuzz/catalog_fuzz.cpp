@@ -55,7 +55,8 @@ void run(const catalog::SignedCatalog& envelope) {
   verified->apply();
   (void)swaylet_core::features::all();
   (void)swaylet_core::banners::on_today(swaylet_core::banners::all(), 20000, "IN");
-  (void)catalog::catalog_new_version("0.1.11");
+  (void)catalog::new_version_for(catalog::latest_versions(),
+                                 &catalog::LatestVersions::linux_version, "0.1.11");
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 
 #include "swaylet_core/text.hpp"
 
-#ifndef SWAYLET_VERSION
-#define SWAYLET_VERSION "0.0.0"
-#endif
 #ifndef SWAYLET_PRODUCT_NAME
 #define SWAYLET_PRODUCT_NAME "Swaylet"
 #endif
@@ -32,7 +29,6 @@ namespace catalog = swaylet_core::catalog;
 namespace json = swaylet_core::json;
 namespace text = swaylet_core::text;
 
-constexpr std::size_t kNoteChars = 120;
 constexpr std::string_view kPublisher = "quillmarsh";
 
 json::Object object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
@@ -78,28 +74,9 @@ std::string percent_encoded(std::string_view value) {
 
 }  // namespace
 
-std::string_view running_version() {
-  return SWAYLET_VERSION;
-}
-
-std::optional<catalog::NewVersion> new_version_for_this_system(
-    const std::optional<catalog::LatestVersions>& latest, std::string_view running) {
-  if (!latest) {
-    return std::nullopt;
-  }
-  auto version = catalog::newer_version(latest->linux_version, running);
-  if (!version) {
-    return std::nullopt;
-  }
-  catalog::NewVersion out{std::move(*version), std::nullopt};
-  if (latest->note && !text::is_blank(*latest->note)) {
-    out.note = std::string(text::first_chars(text::trim(*latest->note), kNoteChars));
-  }
-  return out;
-}
-
-std::optional<catalog::NewVersion> catalog_new_version() {
-  return new_version_for_this_system(catalog::latest_versions(), running_version());
+std::optional<catalog::NewVersion> catalog_new_version(std::string_view running) {
+  return catalog::new_version_for(catalog::latest_versions(),
+                                  &catalog::LatestVersions::linux_version, running);
 }
 
 json::Value new_version_json(const std::optional<catalog::NewVersion>& version) {
@@ -129,8 +106,8 @@ const MakerLinks& configured_links() {
   return links;
 }
 
-AboutConfig configured_about() {
-  return AboutConfig{SWAYLET_PRODUCT_NAME, std::string(running_version()), configured_links()};
+AboutConfig configured_about(std::string_view running_version) {
+  return AboutConfig{SWAYLET_PRODUCT_NAME, std::string(running_version), configured_links()};
 }
 
 std::vector<std::pair<std::string, std::string>> listed_links(const AboutConfig& config) {

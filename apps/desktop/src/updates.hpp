@@ -22,21 +22,14 @@
 
 namespace swaylet_desktop::updates {
 
-// The running version, as the build names it.
-std::string_view running_version();
-
 // Opens a web or mail address in the user's default application.
 using Opener = std::function<std::expected<void, std::string>(std::string_view address)>;
 
 // ---- Version notice --------------------------------------------------------
 
-// The newer version that `latest` names for this system (its "linux" entry)
-// with the note trimmed and cut to 120 characters (blank: none); none when
-// there is no such entry or it is not newer than `running`.
-std::optional<swaylet_core::catalog::NewVersion> new_version_for_this_system(
-    const std::optional<swaylet_core::catalog::LatestVersions>& latest, std::string_view running);
-// The same over the applied catalogue and the running version.
-std::optional<swaylet_core::catalog::NewVersion> catalog_new_version();
+// The newer version that the applied catalogue names for this system (its
+// "linux" entry) against `running`, with its note; none without one.
+std::optional<swaylet_core::catalog::NewVersion> catalog_new_version(std::string_view running);
 
 // {"version", "note"} or null.
 swaylet_core::json::Value new_version_json(
@@ -70,7 +63,8 @@ struct AboutConfig {
   MakerLinks links;
 };
 
-AboutConfig configured_about();
+// The configured product name and maker links with the running version.
+AboutConfig configured_about(std::string_view running_version);
 
 // [kind, address] for the listed kinds (website, instagram, facebook,
 // youtube, email), in that order, leaving out blank addresses.

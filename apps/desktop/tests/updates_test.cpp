@@ -20,6 +20,16 @@ catalog::LatestVersions linux_latest(std::optional<std::string> version,
   return latest;
 }
 
+// The notice reads the catalogue the application applied last.
+std::optional<catalog::NewVersion> notice_for(std::optional<catalog::LatestVersions> latest) {
+  catalog::Catalog applied;
+  applied.latest_versions = std::move(latest);
+  applied.apply();
+  auto notice = catalog_new_version("0.1.11");
+  catalog::Catalog{}.apply();
+  return notice;
+}
+
 TEST(VersionNotice, OnlyAStrictlyNewerLinuxVersionCounts) {
   struct Case {
     std::optional<catalog::LatestVersions> latest;
@@ -39,13 +49,13 @@ TEST(VersionNotice, OnlyAStrictlyNewerLinuxVersionCounts) {
       {std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto got = new_version_for_this_system(c.latest, "0.1.11");
+    const auto got = notice_for(c.latest);
     EXPECT_EQ(got ? std::optional(got->version) : std::nullopt, c.want)
         << (c.latest && c.latest->linux_version ? *c.latest->linux_version : "(none)");
   }
 }
 
-TEST(VersionNotice, NoteIsTrimmedCutTo120CharactersAndBlankBecomesNull) {
+TEST(VersionNotice, ReplyCarriesTheNoteTrimmedCutTo120CharactersAndBlankAsNull) {
   const std::string long_note(200, 'n');
   struct Case {
     std::optional<std::string> note;
@@ -65,7 +75,7 @@ TEST(VersionNotice, NoteIsTrimmedCutTo120CharactersAndBlankBecomesNull) {
       {e_acute_130, e_acute_120},  // characters, not bytes
   };
   for (const auto& c : cases) {
-    const auto got = new_version_for_this_system(linux_latest("0.1.12", c.note), "0.1.11");
+    const auto got = notice_for(linux_latest("0.1.12", c.note));
     ASSERT_TRUE(got);
     const json::Value want = json::Object{{"version", {}, "0.1.12"}, {"note", {}, c.want_note}};
     EXPECT_EQ(json::write_compact(new_version_json(got)), json::write_compact(want));

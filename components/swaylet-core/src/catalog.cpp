@@ -609,12 +609,13 @@ std::optional<std::string> newer_version(std::optional<std::string_view> newest,
   return std::string(candidate);
 }
 
-std::optional<NewVersion> catalog_new_version(std::string_view running_version) {
-  const auto latest = latest_versions();
+std::optional<NewVersion> new_version_for(const std::optional<LatestVersions>& latest,
+                                          std::optional<std::string> LatestVersions::*system,
+                                          std::string_view running_version) {
   if (!latest) {
     return std::nullopt;
   }
-  auto version = newer_version(latest->mac, running_version);
+  auto version = newer_version((*latest).*system, running_version);
   if (!version) {
     return std::nullopt;
   }

@@ -135,9 +135,9 @@ TEST(CatalogApply, TimeTablesComeOnlyFromPackTimes) {
   EXPECT_TRUE(swaylet_core::packs::find("own-times")->times.empty());
 }
 
-TEST(CatalogApply, NewestVersionAndNote) {
+TEST(CatalogApply, NewestVersionOfOneSystemAndNote) {
   struct Case {
-    std::optional<std::string> mac;
+    std::optional<std::string> linux_version;
     std::optional<std::string> note;
     std::optional<catalog::NewVersion> expected;
   };
@@ -154,15 +154,23 @@ TEST(CatalogApply, NewestVersionAndNote) {
   };
   for (const Case& k : cases) {
     catalog::Catalog c;
+    // Another system's newer release stands beside it and must not count.
     c.latest_versions =
-        catalog::LatestVersions{std::nullopt, k.mac, std::nullopt, k.note, std::nullopt};
+        catalog::LatestVersions{"9.0.0", "9.0.0", std::nullopt, k.note, k.linux_version};
     c.apply();
-    EXPECT_EQ(catalog::catalog_new_version("0.1.11"), k.expected) << k.mac.value_or("(none)");
+    EXPECT_EQ(catalog::new_version_for(catalog::latest_versions(),
+                                       &catalog::LatestVersions::linux_version, "0.1.11"),
+              k.expected)
+        << k.linux_version.value_or("(none)");
   }
+  EXPECT_EQ(
+      catalog::new_version_for(catalog::latest_versions(), &catalog::LatestVersions::mac, "0.1.11"),
+      (catalog::NewVersion{"9.0.0", "note"}));
   catalog::Catalog without;
   without.apply();
   EXPECT_FALSE(catalog::latest_versions());
-  EXPECT_FALSE(catalog::catalog_new_version("0.0.1"));
+  EXPECT_FALSE(catalog::new_version_for(catalog::latest_versions(),
+                                        &catalog::LatestVersions::linux_version, "0.0.1"));
 }
 
 TEST(CatalogApply, StoriesAreFilteredAndLookedUpByLanguage) {

@@ -195,9 +195,13 @@ struct NewVersion {
   friend bool operator==(const NewVersion&, const NewVersion&) = default;
 };
 
-// The newer application version that the last applied catalogue names for
-// this platform ("mac" in the catalogue's terms), with its note.
-std::optional<NewVersion> catalog_new_version(std::string_view running_version);
+// The newer application version that one system's entry of `latest` names
+// (e.g. &LatestVersions::linux_version), with the record's note trimmed and
+// cut to 120 characters (blank: none); none without a record, without that
+// entry, or when it is not newer than the running version.
+std::optional<NewVersion> new_version_for(const std::optional<LatestVersions>& latest,
+                                          std::optional<std::string> LatestVersions::*system,
+                                          std::string_view running_version);
 
 // The raw lists that the default receivers were last given.
 json::Array handed_over_charm_prompts();
