@@ -9,6 +9,7 @@
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_shell/shell.hpp"
+#include "versions.hpp"
 
 namespace swaylet_desktop::commands {
 
@@ -176,6 +177,49 @@ Reply delete_own_charm(App& app, const Json& args) {
   return own_charms::delete_own_charm(app, *id);
 }
 
+// ---- versions and about ------------------------------------------------------
+
+Reply about_info(App& app, const Json&) {
+  return versions::about_info(app);
+}
+
+Reply open_about_link(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "open_about_link";
+  TRY_ARG(kind, std::string, "kind", json::read_string);
+  if (auto opened = versions::open_about_link(app, *kind); !opened)
+    return std::unexpected(opened.error());
+  return Json();
+}
+
+Reply open_update_page(App& app, const Json&) {
+  if (auto opened = versions::open_download_page(app); !opened)
+    return std::unexpected(opened.error());
+  return Json();
+}
+
+Reply check_for_updates(App& app, const Json&) {
+  versions::check_for_updates(app);
+  return Json();
+}
+
+Reply install_update(App& app, const Json&) {
+  versions::install_pending(app);
+  return Json();
+}
+
+Reply new_version(App& app, const Json&) {
+  return versions::new_version(app);
+}
+
+Reply whats_new_pending(App& app, const Json&) {
+  return versions::whats_new_pending(app);
+}
+
+Reply whats_new_seen(App& app, const Json&) {
+  versions::whats_new_seen(app);
+  return Json();
+}
+
 // ---- commands whose features are not part of this version ---------------------------
 
 Reply not_available(std::string_view command) {
@@ -194,14 +238,6 @@ Reply not_available(std::string_view command) {
 NOT_YET(features_get, "features_get")
 NOT_YET(check_for_new_charms, "check_for_new_charms")
 NOT_YET(open_gallery, "open_gallery")
-NOT_YET(about_info, "about_info")
-NOT_YET(open_about_link, "open_about_link", TRY_ARG(kind, std::string, "kind", json::read_string))
-NOT_YET(open_update_page, "open_update_page")
-NOT_YET(check_for_updates, "check_for_updates")
-NOT_YET(install_update, "install_update")
-NOT_YET(new_version, "new_version")
-NOT_YET(whats_new_pending, "whats_new_pending")
-NOT_YET(whats_new_seen, "whats_new_seen")
 NOT_YET(fun_show, "fun_show",
         TRY_ARG(text, std::string, "text", json::read_string)
             TRY_ARG(note, std::string, "note", json::read_string))

@@ -15,10 +15,25 @@
 #include "swaylet_core/display.hpp"
 #include "swaylet_core/json.hpp"
 #include "swaylet_core/menu_entry.hpp"
+#include "window_fit.hpp"
 
 namespace swaylet_desktop {
 
 enum class HotKeyError { invalid, taken };
+
+// A web-view window of the embedded interface to build. Sizes and place in
+// logical points; it is built hidden, so it can be placed before it shows.
+struct WindowRequest {
+  std::string label;
+  std::string address;  // "index.html?page=…"
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  std::optional<std::pair<int, int>> position;
+  bool maximizable = true;
+};
 
 class DesktopPort {
  public:
@@ -47,9 +62,18 @@ class DesktopPort {
 
   virtual bool has_window(std::string_view label) const = 0;
   virtual void set_content_protection(std::string_view label, bool on) = 0;
-  // Raises the main window and tells it to go to `page`, or opens it there.
-  virtual void show_main_window(std::string_view page) = 0;
+  virtual std::expected<void, std::string> create_window(const WindowRequest& request) = 0;
+  virtual void emit_to(std::string_view label, std::string_view event,
+                       const swaylet_core::json::Value& payload) = 0;
+  // Unminimises it, shows it and gives it the focus.
+  virtual void present_window(std::string_view label) = 0;
+  // Outer minus inner size in pixels; none when the window cannot tell.
+  virtual std::optional<window_fit::FrameAllowance> frame_allowance(std::string_view label) = 0;
+  // Least size, size and place in pixels; what the window refuses is left.
+  virtual void set_window_pixels(std::string_view label, const window_fit::PhysicalFit& fit) = 0;
   virtual void request_exit(int code) = 0;
+  // Opens a web or mail address in the user's default program.
+  virtual std::expected<void, std::string> open_address(std::string_view address) = 0;
 
   virtual bool system_reduces_motion() const = 0;
   // The locale as the system gives it ("en_IN.UTF-8"); empty when none.

@@ -2,11 +2,14 @@
 
 #include <iostream>
 
+#include "buddy.hpp"
 #include "controller.hpp"
 #include "menu_builder.hpp"
 #include "swaylet_core/builtin.hpp"
 #include "swaylet_core/i18n.hpp"
 #include "updates.hpp"
+#include "versions.hpp"
+#include "window_fit.hpp"
 
 namespace swaylet_desktop::controller {
 
@@ -24,11 +27,11 @@ std::vector<MenuEntry> menu_entries(App& app) {
     // The overlay shows the emoji the state keeps.
     in.overlay.emoji = in.state.emoji;
   }
-  // The charm timer and the desk buddy do not exist yet: no submenus for them.
+  in.buddy = buddy::menu_state(app);
   in.on_main_thread = app.desktop.on_main_thread();
   if (in.on_main_thread)
     in.displays = app.desktop.displays();
-  if (auto newer = updates::catalog_new_version())
+  if (auto newer = updates::catalog_new_version(app.options.version))
     in.newer_version = newer->version;
   in.charm_name = [&app](std::string_view id) -> std::optional<std::string> {
     if (!app.charms.load || !app.charms.load(id))
@@ -63,6 +66,10 @@ void run_menu_action(App& app, std::string_view id) {
       app.overlay.clear_auto_hide();
       app.overlay.set_visible(!app.overlay.visible());
     }
+  } else if (id == "ritual") {
+    // A hidden charm stays hidden: the ritual is for a charm in sight.
+    if (app.overlay.installed() && app.overlay.visible())
+      app.overlay.perform_ritual();
   } else if (id == "open" || id == "gallery") {
     show_main_window(app, "gallery");
   } else if (id == "next" || id == "previous") {
@@ -75,19 +82,96 @@ void run_menu_action(App& app, std::string_view id) {
     show_main_window(app, "about");
   } else if (id == "rotate:settings") {
     show_main_window(app, "timer");
+  } else if (id == "buddy:add") {
+    buddy::open_quick_add(app);
+  } else if (id == "buddy:call") {
+    // The buddy tells of its own troubles; the menu has no place for them.
+    (void)buddy::call(app);
+  } else if (id == "buddy:pause-hour") {
+    buddy::pause(app, buddy::PauseLength::hour);
+  } else if (id == "buddy:pause-today") {
+    buddy::pause(app, buddy::PauseLength::rest_of_today);
+  } else if (id == "buddy:resume") {
+    buddy::resume(app);
   } else if (id == "buddy:settings") {
     show_main_window(app, "buddy");
+  } else if (id == "update:open-page") {
+    if (auto opened = versions::open_download_page(app); !opened)
+      std::cerr << "[swaylet] " << opened.error() << "\n";
+  } else if (id == "install-update") {
+    versions::install_pending(app);
   } else if (id.starts_with("charm:")) {
     if (select_charm(app, std::string(id.substr(6))))
       apply_current_charm(app);
+  } else if (id.starts_with("display:") && id.size() > 8) {
+    // "display:" alone names no display and is ignored.
+    const std::string_view display = id.substr(8);
+    app.overlay.set_display(display == "primary" ? std::nullopt
+                                                 : std::optional<std::string>(display));
   }
-  // Every other id (status lines, "check-updates", actions still to come)
+  // Every other id ("status", "check-updates": no update feed is configured)
   // only refreshes the menu.
   refresh_tray(app);
 }
 
+namespace {
+
+constexpr std::string_view kMainWindow = "main";
+
+// The display the charm hangs on (the primary one when its own is gone);
+// the list is read on the main thread only.
+std::optional<swaylet_core::display::DisplayInfo> charm_display(App& app) {
+  if (!app.desktop.on_main_thread())
+    return std::nullopt;
+  const auto displays = app.desktop.displays();
+  swaylet_core::display::Placement placement;
+  placement.display = app.overlay.current_display();
+  const auto* display = swaylet_core::display::resolve(displays, placement);
+  if (!display)
+    return std::nullopt;
+  return *display;
+}
+
+}  // namespace
+
 void show_main_window(App& app, std::string_view page) {
-  app.desktop.show_main_window(page);
+  if (app.desktop.has_window(kMainWindow)) {
+    // The open view changes page itself, without a reload.
+    app.desktop.emit_to(kMainWindow, "navigate", std::string(page));
+    app.desktop.present_window(kMainWindow);
+    return;
+  }
+  WindowRequest request;
+  request.label = std::string(kMainWindow);
+  request.address = "index.html?page=" + std::string(page);
+  request.title = "Swaylet";
+  request.width = static_cast<int>(window_fit::kDefaultWidth);
+  request.height = static_cast<int>(window_fit::kDefaultHeight);
+  request.min_width = static_cast<int>(window_fit::kMinWidth);
+  request.min_height = static_cast<int>(window_fit::kMinHeight);
+  request.maximizable = false;
+  const auto display = charm_display(app);
+  if (display) {
+    const window_fit::LogicalFit fit = window_fit::fit_logical(*display);
+    request.width = static_cast<int>(fit.width);
+    request.height = static_cast<int>(fit.height);
+    request.min_width = static_cast<int>(fit.min_width);
+    request.min_height = static_cast<int>(fit.min_height);
+    request.position = {static_cast<int>(fit.x), static_cast<int>(fit.y)};
+  }
+  if (auto built = app.desktop.create_window(request); !built) {
+    std::cerr << "[swaylet] could not open " << kMainWindow << ": " << built.error() << "\n";
+    return;
+  }
+  if (!display) {
+    // The displays may be known now; fit the built window in pixels, its
+    // frame included.
+    if (const auto later = charm_display(app)) {
+      app.desktop.set_window_pixels(
+          kMainWindow, window_fit::fit_physical(*later, app.desktop.frame_allowance(kMainWindow)));
+    }
+  }
+  app.desktop.present_window(kMainWindow);
 }
 
 void on_second_instance(App& app, const std::vector<std::string>& args) {

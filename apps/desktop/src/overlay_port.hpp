@@ -50,6 +50,10 @@ class OverlayPort {
   virtual std::optional<std::string> current_display() = 0;
   virtual void set_visible(bool visible) = 0;
   virtual void render_frame() = 0;
+  // Plays the charm's ritual (or bounces it); nothing while it is hidden.
+  virtual void perform_ritual() = 0;
+  // Moves the charm to the display with that id; none: the default display.
+  virtual void set_display(std::optional<std::string> display_id) = 0;
 
   virtual bool installed() const = 0;
   virtual bool visible() const = 0;

@@ -6,14 +6,9 @@
 #include <cstdlib>
 
 #include "swaylet_platform/x11/displays.hpp"
+#include "swaylet_shell/opener.hpp"
 
 namespace swaylet_desktop {
-
-namespace {
-
-constexpr std::string_view kMainWindow = "main";
-
-}  // namespace
 
 ShellDesktop::ShellDesktop(swaylet_shell::Shell& shell, std::filesystem::path icon_dir)
     : shell_(shell),
@@ -101,25 +96,60 @@ void ShellDesktop::set_content_protection(std::string_view label, bool on) {
   (void)shell_.set_content_protection(label, on);
 }
 
-void ShellDesktop::show_main_window(std::string_view page) {
-  if (shell_.has_window(kMainWindow)) {
-    shell_.emit_to(kMainWindow, "navigate", std::string(page));
-    (void)shell_.show(kMainWindow);
-    (void)shell_.focus(kMainWindow);
-    return;
-  }
+std::expected<void, std::string> ShellDesktop::create_window(const WindowRequest& request) {
   swaylet_shell::WindowOptions options;
-  options.label = std::string(kMainWindow);
-  options.page = "index.html?page=" + std::string(page);
-  options.title = "Swaylet";
-  options.width = 1024;
-  options.height = 720;
-  options.centered = true;
-  (void)shell_.create_window(options);
+  options.label = request.label;
+  options.page = request.address;
+  options.title = request.title;
+  options.width = request.width;
+  options.height = request.height;
+  options.min_width = request.min_width;
+  options.min_height = request.min_height;
+  if (request.position) {
+    options.x = request.position->first;
+    options.y = request.position->second;
+  }
+  options.maximizable = request.maximizable;
+  options.visible = false;
+  return shell_.create_window(options);
+}
+
+void ShellDesktop::emit_to(std::string_view label, std::string_view event,
+                           const swaylet_core::json::Value& payload) {
+  shell_.emit_to(label, event, payload);
+}
+
+void ShellDesktop::present_window(std::string_view label) {
+  (void)shell_.show(label);
+  (void)shell_.focus(label);
+}
+
+std::optional<window_fit::FrameAllowance> ShellDesktop::frame_allowance(std::string_view label) {
+  auto outer = shell_.outer_size(label);
+  auto inner = shell_.inner_size(label);
+  auto scale = shell_.scale_factor(label);
+  if (!outer || !inner || !scale)
+    return std::nullopt;
+  return window_fit::FrameAllowance{double(outer->width - inner->width) * *scale,
+                                    double(outer->height - inner->height) * *scale};
+}
+
+void ShellDesktop::set_window_pixels(std::string_view label, const window_fit::PhysicalFit& fit) {
+  // GTK sizes and places windows in its own units of `scale` pixels.
+  const auto scale = shell_.scale_factor(label);
+  const std::int64_t s = scale && *scale > 0 ? *scale : 1;
+  auto units = [s](std::int64_t pixels) { return static_cast<int>(pixels / s); };
+  (void)shell_.set_min_size(label, units(fit.min_width), units(fit.min_height));
+  (void)shell_.set_size(label, units(fit.width), units(fit.height));
+  (void)shell_.set_position(label, units(fit.x), units(fit.y));
 }
 
 void ShellDesktop::request_exit(int code) {
   shell_.request_exit(code);
+}
+
+std::expected<void, std::string> ShellDesktop::open_address(std::string_view address) {
+  return swaylet_shell::open_url(address);
 }
 
 bool ShellDesktop::system_reduces_motion() const {

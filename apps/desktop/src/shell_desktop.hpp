@@ -40,8 +40,14 @@ class ShellDesktop final : public DesktopPort {
   std::expected<void, std::string> set_launch_at_login(bool on) override;
   bool has_window(std::string_view label) const override;
   void set_content_protection(std::string_view label, bool on) override;
-  void show_main_window(std::string_view page) override;
+  std::expected<void, std::string> create_window(const WindowRequest& request) override;
+  void emit_to(std::string_view label, std::string_view event,
+               const swaylet_core::json::Value& payload) override;
+  void present_window(std::string_view label) override;
+  std::optional<window_fit::FrameAllowance> frame_allowance(std::string_view label) override;
+  void set_window_pixels(std::string_view label, const window_fit::PhysicalFit& fit) override;
   void request_exit(int code) override;
+  std::expected<void, std::string> open_address(std::string_view address) override;
   bool system_reduces_motion() const override;
   std::string system_locale() const override;
   std::vector<swaylet_core::display::DisplayInfo> displays() const override;

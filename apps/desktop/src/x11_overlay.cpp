@@ -48,6 +48,14 @@ void X11Overlay::render_frame() {
   overlay::render_frame();
 }
 
+void X11Overlay::perform_ritual() {
+  overlay::perform_ritual();
+}
+
+void X11Overlay::set_display(std::optional<std::string> display_id) {
+  overlay::set_display(std::move(display_id));
+}
+
 bool X11Overlay::visible() const {
   return overlay::is_visible();
 }

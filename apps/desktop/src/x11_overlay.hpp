@@ -17,6 +17,8 @@ class X11Overlay final : public OverlayPort {
   std::optional<std::string> current_display() override;
   void set_visible(bool visible) override;
   void render_frame() override;
+  void perform_ritual() override;
+  void set_display(std::optional<std::string> display_id) override;
 
   bool installed() const override { return installed_; }
   bool visible() const override;

@@ -33,6 +33,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   std::pair<float, float> scale{0.0f, 0.0f};
   float opacity = 1.0f;
   std::optional<swaylet_core::settings::Preferences> preferences;
+  std::optional<std::string> chosen_display;
   MenuProvider menu_provider;
   MenuHandler menu_handler;
   OnPlacement on_placement;
@@ -68,12 +69,17 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
     calls.push_back("set_preferences");
     preferences = p;
   }
-  std::optional<std::string> current_display() override { return std::nullopt; }
+  std::optional<std::string> current_display() override { return chosen_display; }
   void set_visible(bool visible) override {
     calls.push_back(visible ? "show" : "hide");
     is_visible = visible;
   }
   void render_frame() override { calls.push_back("render_frame"); }
+  void perform_ritual() override { calls.push_back("perform_ritual"); }
+  void set_display(std::optional<std::string> display_id) override {
+    calls.push_back("set_display " + display_id.value_or("(default)"));
+    chosen_display = std::move(display_id);
+  }
   bool installed() const override { return is_installed; }
   bool visible() const override { return is_visible; }
   std::optional<std::string> charm_id() const override { return shown_charm; }
@@ -112,10 +118,19 @@ class FakeDesktop final : public swaylet_desktop::DesktopPort {
   std::set<std::string> taken_keys;
   std::optional<bool> autostart = false;
   std::vector<bool> autostart_changes;
-  std::vector<std::string> shown_pages;
+  // Windows built, by label; what the window calls did, in order.
+  std::map<std::string, swaylet_desktop::WindowRequest> windows;
+  std::vector<std::string> window_calls;
+  std::string refuse_window;  // an error text create_window answers, when set
+  std::optional<swaylet_desktop::window_fit::FrameAllowance> allowance;
+  std::optional<swaylet_desktop::window_fit::PhysicalFit> pixels;
+  // Displays that appear only after the first reading (a late display).
+  std::optional<std::vector<swaylet_core::display::DisplayInfo>> displays_later;
+  std::vector<std::string> opened;
+  std::set<std::string> refuse_open;
   std::optional<int> exit_code;
   std::string locale = "en_IN.UTF-8";
-  std::vector<swaylet_core::display::DisplayInfo> display_list;
+  mutable std::vector<swaylet_core::display::DisplayInfo> display_list;
   std::thread::id main_thread = std::this_thread::get_id();
 
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread; }
@@ -178,13 +193,50 @@ class FakeDesktop final : public swaylet_desktop::DesktopPort {
       autostart = on;
     return {};
   }
-  bool has_window(std::string_view) const override { return false; }
+  bool has_window(std::string_view label) const override {
+    return windows.contains(std::string(label));
+  }
   void set_content_protection(std::string_view, bool) override {}
-  void show_main_window(std::string_view page) override { shown_pages.emplace_back(page); }
+  std::expected<void, std::string> create_window(
+      const swaylet_desktop::WindowRequest& request) override {
+    window_calls.push_back("create " + request.address);
+    if (!refuse_window.empty())
+      return std::unexpected(refuse_window);
+    windows[request.label] = request;
+    return {};
+  }
+  void emit_to(std::string_view label, std::string_view event,
+               const swaylet_core::json::Value& payload) override {
+    window_calls.push_back(std::string(event) + " " + std::string(label) + " " +
+                           swaylet_core::json::write_compact(payload));
+  }
+  void present_window(std::string_view label) override {
+    window_calls.push_back("present " + std::string(label));
+  }
+  std::optional<swaylet_desktop::window_fit::FrameAllowance> frame_allowance(
+      std::string_view) override {
+    return allowance;
+  }
+  void set_window_pixels(std::string_view label,
+                         const swaylet_desktop::window_fit::PhysicalFit& fit) override {
+    window_calls.push_back("pixels " + std::string(label));
+    pixels = fit;
+  }
   void request_exit(int code) override { exit_code = code; }
+  std::expected<void, std::string> open_address(std::string_view address) override {
+    opened.emplace_back(address);
+    if (refuse_open.contains(std::string(address)))
+      return std::unexpected("no program for " + std::string(address));
+    return {};
+  }
   bool system_reduces_motion() const override { return false; }
   std::string system_locale() const override { return locale; }
-  std::vector<swaylet_core::display::DisplayInfo> displays() const override { return display_list; }
+  std::vector<swaylet_core::display::DisplayInfo> displays() const override {
+    auto now = display_list;
+    if (displays_later)
+      display_list = *displays_later;
+    return now;
+  }
 
   std::vector<std::string> event_names() const {
     std::lock_guard lock(mutex);

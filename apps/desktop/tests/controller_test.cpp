@@ -471,7 +471,8 @@ TEST_F(ControllerTest, ASecondLaunchOpensAppearanceUnlessItCarriesALink) {
   controller::on_second_instance(*app, {});
   controller::on_second_instance(*app, {"swaylet://hide"});
   controller::on_second_instance(*app, {"--debug-physics"});
-  EXPECT_THAT(desktop.shown_pages, ElementsAre("appearance", "appearance"));
+  EXPECT_THAT(desktop.window_calls, ElementsAre("create index.html?page=appearance", "present main",
+                                                "navigate main \"appearance\"", "present main"));
 }
 
 }  // namespace

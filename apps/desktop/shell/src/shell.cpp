@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -415,6 +416,12 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   gtk_window_set_title(gtk_window, options.title.c_str());
   gtk_window_set_default_size(gtk_window, options.width, options.height);
   gtk_window_set_resizable(gtk_window, options.resizable);
+  if (options.min_width > 0 || options.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = options.min_width;
+    hints.min_height = options.min_height;
+    gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
   gtk_window_set_decorated(gtk_window, options.decorated);
   gtk_window_set_keep_above(gtk_window, options.always_on_top);
   gtk_window_set_skip_taskbar_hint(gtk_window, options.skip_taskbar);
@@ -457,6 +464,11 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
       gtk_window_present(gtk_window);
   } else {
     gtk_widget_realize(raw->window);
+  }
+  if (!options.maximizable) {
+    // The window manager offers every function but the listed one.
+    if (GdkWindow* gdk = gtk_widget_get_window(raw->window))
+      gdk_window_set_functions(gdk, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
   }
   return {};
 }
@@ -538,6 +550,26 @@ std::expected<void, std::string> Shell::set_position(std::string_view label, int
   SWAYLET_WINDOW_OR_FAIL(label);
   gtk_window_move(GTK_WINDOW(window->window), x, y);
   return {};
+}
+
+std::expected<void, std::string> Shell::set_min_size(std::string_view label, int width,
+                                                     int height) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  GdkGeometry hints{};
+  hints.min_width = std::max(width, 0);
+  hints.min_height = std::max(height, 0);
+  gtk_window_set_geometry_hints(GTK_WINDOW(window->window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  return {};
+}
+
+std::expected<WindowSize, std::string> Shell::outer_size(std::string_view label) const {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  GdkWindow* gdk = gtk_widget_get_window(window->window);
+  if (!gdk || !gtk_widget_get_mapped(window->window))
+    return std::unexpected(std::string("the window is not on the screen"));
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  return WindowSize{frame.width, frame.height};
 }
 
 std::expected<WindowSize, std::string> Shell::inner_size(std::string_view label) const {

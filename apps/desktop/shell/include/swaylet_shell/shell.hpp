@@ -26,10 +26,14 @@ struct WindowOptions {
   std::string title = "Swaylet";
   int width = 800;  // logical pixels
   int height = 600;
+  // The least size the user may shrink it to; 0: no limit.
+  int min_width = 0;
+  int min_height = 0;
   std::optional<int> x;
   std::optional<int> y;
   bool centered = false;
   bool resizable = true;
+  bool maximizable = true;
   bool decorated = true;
   bool transparent = false;
   bool always_on_top = false;
@@ -80,7 +84,10 @@ class Shell {
   std::expected<bool, std::string> is_visible(std::string_view label) const;
   std::expected<void, std::string> set_size(std::string_view label, int width, int height);
   std::expected<void, std::string> set_position(std::string_view label, int x, int y);
+  std::expected<void, std::string> set_min_size(std::string_view label, int width, int height);
   std::expected<WindowSize, std::string> inner_size(std::string_view label) const;
+  // With the window manager's frame; an error while the window is not mapped.
+  std::expected<WindowSize, std::string> outer_size(std::string_view label) const;
   std::expected<int, std::string> scale_factor(std::string_view label) const;
   std::expected<void, std::string> set_title(std::string_view label, std::string_view title);
   // Clicks pass through the window to what lies below.
