@@ -3,6 +3,9 @@
 // A recording overlay and desktop for the controller's tests: they keep what
 // the application asked of them and answer as told.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <deque>
 #include <expected>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller.hpp"
 #include "desktop_port.hpp"
 #include "overlay_port.hpp"
 
@@ -245,6 +249,30 @@ class FakeDesktop final : public swaylet_desktop::DesktopPort {
       names.push_back(name);
     return names;
   }
+};
+
+// A home folder of the running test's own, removed afterwards, and the
+// options of an application that lives in it, its timer threads far off.
+struct TestHome {
+  explicit TestHome(std::string_view kind)
+      : path(std::filesystem::temp_directory_path() /
+             ("swaylet-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::remove_all(path);
+    auto paths = swaylet_desktop::app_paths(std::nullopt, path.string());
+    EXPECT_TRUE(paths.has_value());
+    if (paths)
+      options.paths = *paths;
+    options.version = "0.1.11";
+    options.periods = {std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
+                       std::chrono::hours(1), std::chrono::hours(1)};
+  }
+  ~TestHome() { std::filesystem::remove_all(path); }
+  TestHome(const TestHome&) = delete;
+  TestHome& operator=(const TestHome&) = delete;
+
+  std::filesystem::path path;
+  swaylet_desktop::controller::AppOptions options;
 };
 
 }  // namespace test_support

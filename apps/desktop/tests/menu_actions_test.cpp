@@ -62,22 +62,9 @@ class CapturedErrors {
 
 class MenuActionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home = std::filesystem::temp_directory_path() /
-           ("swaylet-menu-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home);
-    auto paths = swaylet_desktop::app_paths(std::nullopt, home.string());
-    ASSERT_TRUE(paths.has_value());
-    options.paths = *paths;
-    options.version = "0.1.11";
-    options.periods = {std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
-                       std::chrono::hours(1), std::chrono::hours(1)};
-  }
   void TearDown() override {
     app.reset();
     catalog::Catalog{}.apply();
-    std::filesystem::remove_all(home);
   }
 
   controller::App& start() {
@@ -100,8 +87,8 @@ class MenuActionsTest : public ::testing::Test {
     return answer ? *answer : json::Value();
   }
 
-  std::filesystem::path home;
-  controller::AppOptions options;
+  test_support::TestHome home{"menu"};
+  controller::AppOptions& options = home.options;
   FakeOverlay overlay;
   FakeDesktop desktop;
   std::unique_ptr<controller::App> app;
