@@ -119,8 +119,7 @@ Json news_items(controller::App& app) {
   std::int64_t day = today(app);
 
   json::Array items;
-  if (auto newer = updates::new_version_for_this_system(swaylet_core::catalog::latest_versions(),
-                                                        app.options.version)) {
+  if (auto newer = updates::catalog_new_version(app.options.version)) {
     std::string id = "update-" + newer->version;
     const std::pair<std::string_view, std::string_view> version[] = {{"version", newer->version}};
     items.push_back(json::Object{
