@@ -26,6 +26,12 @@ function settle(page: Page): Promise<void> {
   return page.evaluate(() => new Promise<void>((done) => setTimeout(done, 50)));
 }
 
+// Keeps the strip on its first banner: it does not turn under the pointer.
+async function holdStrip(page: Page) {
+  await page.locator('.banners').hover();
+  await page.locator('.banners__dots button').first().click();
+}
+
 async function select(page: Page, label: string, option: string) {
   await page.getByRole('combobox', { name: label }).selectOption({ label: option });
 }
@@ -324,7 +330,10 @@ describe('banner strip', () => {
     );
     const strip = w.page.getByRole('region', { name: 'News' });
     const title = strip.locator('.banner__title');
-    await title.waitFor();
+    // Start from the first banner with the pointer away, so the turn below
+    // is the clock's doing.
+    await strip.getByRole('button', { name: 'Show banner 1 of 2' }).click();
+    await w.page.mouse.move(1, 1);
     assert.equal(await title.textContent(), 'Festival lights are here');
     assert.equal(await strip.locator('.banner__tag').textContent(), 'New charms');
     assert.equal(await strip.locator('.banner__pics img').count(), 2);
@@ -341,7 +350,7 @@ describe('banner strip', () => {
     assert.equal(await strip.locator('.banner').getAttribute('class'), 'banner banner--buddy');
 
     await strip.hover();
-    await w.context.clock.runFor(13000);
+    await w.context.clock.runFor(7000);
     assert.equal(await title.textContent(), 'Meet Hoot, the desk owl');
 
     await strip.getByRole('button', { name: 'Show banner 1 of 2' }).click();
@@ -351,6 +360,7 @@ describe('banner strip', () => {
 
   test('the action opens the pack dialog, the buddy page or hangs a listed charm', async () => {
     const w = await openWindow(browser, 'gallery', { features: ALL_ON, catalogue: catalogue({ banners: BANNERS }) });
+    await holdStrip(w.page);
     await w.page.getByRole('button', { name: 'See the pack' }).click();
     const dialog = w.page.getByRole('dialog', { name: 'Festival lights' });
     await dialog.waitFor();
@@ -373,8 +383,11 @@ describe('banner strip', () => {
       { ...BANNERS[0], id: 'c', button: 'Nothing to do', target: 'none' },
     ];
     const c = await openWindow(browser, 'gallery', { catalogue: catalogue({ banners: charmBanners }) });
+    await holdStrip(c.page);
     await c.page.getByRole('button', { name: 'Hang it' }).click();
     await c.page.getByRole('button', { name: 'Diya, hanging now' }).waitFor();
+    // Hanging reloads the banners, which start again from the first.
+    await holdStrip(c.page);
     await c.page.getByRole('button', { name: 'Show banner 2 of 3' }).click();
     await c.page.getByRole('button', { name: 'Hang the gone one' }).click();
     await c.page.getByRole('button', { name: 'Show banner 3 of 3' }).click();
@@ -386,6 +399,7 @@ describe('banner strip', () => {
 
   test('closing a banner counts the close and keeps it away until the page loads again', async () => {
     const w = await openWindow(browser, 'gallery', { catalogue: catalogue({ banners: BANNERS }) });
+    await holdStrip(w.page);
     await w.page.getByRole('button', { name: 'Close for now' }).click();
     await w.page.locator('.banner__title', { hasText: 'Meet Hoot, the desk owl' }).waitFor();
     assert.equal(await w.page.locator('.banners__dots').count(), 0);
