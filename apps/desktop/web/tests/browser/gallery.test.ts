@@ -291,13 +291,15 @@ describe('gallery', () => {
         newCharms: ['Kite', 'Owl'],
         newPrompts: [{ id: 'watercolour', title: 'Watercolour', isNew: true }],
       }),
-      delays: { check_for_new_charms: 300 },
+      delays: { check_for_new_charms: 2000 },
     });
     const button = w.page.getByRole('button', { name: 'Check for new charms' });
     await button.click();
-    const busy = w.page.getByRole('button', { name: 'Checking for new charms…' });
-    assert.equal(await busy.isDisabled(), true);
-    assert.equal(await busy.locator('.spin').count(), 1);
+    // Seen at once, while the check is on its way.
+    await w.page.waitForFunction(() => {
+      const busy = document.querySelector<HTMLButtonElement>('button.check-new');
+      return busy?.textContent === 'Checking for new charms…' && busy.disabled && busy.querySelector('.spin') !== null;
+    });
     await w.page.getByText('New: Kite, Owl New styles in Create with AI: Watercolour.').waitFor();
     await button.waitFor();
     await w.context.close();
