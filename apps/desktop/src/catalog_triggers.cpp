@@ -89,13 +89,14 @@ bool SyncRunner::gallery_sync_due() const {
   return elapsed > kGalleryStaleAfter;
 }
 
-void SyncRunner::loop(std::stop_token stop) {
-  if (!sleep_for(stop, kFirstSyncDelay)) {
+void SyncRunner::loop(std::stop_token stop, std::chrono::milliseconds first,
+                      std::chrono::milliseconds period) {
+  if (!sleep_for(stop, first)) {
     return;
   }
   while (!stop.stop_requested()) {
     (void)run(false);
-    if (!sleep_for(stop, kSyncPeriod)) {
+    if (!sleep_for(stop, period)) {
       return;
     }
   }

@@ -54,7 +54,8 @@ class SyncRunner {
 
   // The body of the launch thread: 5 s, then a sync every 3600 s after the
   // end of the previous one, until `stop` is requested.
-  void loop(std::stop_token stop);
+  void loop(std::stop_token stop, std::chrono::milliseconds first = kFirstSyncDelay,
+            std::chrono::milliseconds period = kSyncPeriod);
 
   // "check_for_new_charms": the names of the new charms, or the error text.
   std::expected<std::vector<std::string>, std::string> check_for_new_charms();

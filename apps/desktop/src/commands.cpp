@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "charm_catalog.hpp"
 #include "controller.hpp"
 #include "gallery.hpp"
 #include "news.hpp"
@@ -236,8 +237,13 @@ Reply not_available(std::string_view command) {
   }
 
 NOT_YET(features_get, "features_get")
-NOT_YET(check_for_new_charms, "check_for_new_charms")
-NOT_YET(open_gallery, "open_gallery")
+Reply check_for_new_charms(App& app, const Json&) {
+  return charm_catalog::check_for_new_charms(app);
+}
+Reply open_gallery(App& app, const Json&) {
+  charm_catalog::show_gallery(app);
+  return Json();
+}
 NOT_YET(fun_show, "fun_show",
         TRY_ARG(text, std::string, "text", json::read_string)
             TRY_ARG(note, std::string, "note", json::read_string))

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "charm_catalog.hpp"
 #include "menu.hpp"
 #include "own_charms.hpp"
 #include "swaylet_core/catalog.hpp"
@@ -52,6 +53,7 @@ Threads::~Threads() {
 }
 
 void Threads::stop() {
+  stop_source_.request_stop();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -119,7 +121,8 @@ App::App(OverlayPort& overlay_port, DesktopPort& desktop_port, CharmSource charm
       desktop(desktop_port),
       charms(std::move(charm_source)),
       options(std::move(app_options)),
-      link_gate(monotonic_seconds()) {
+      link_gate(monotonic_seconds()),
+      catalog_sync(charm_catalog::runner_hooks(*this)) {
   if (!options.unix_time)
     options.unix_time = system_unix_time;
   if (!options.utc_offset)
@@ -618,31 +621,9 @@ bool install_report(App& app, const std::string& install_id) {
 
 // ---- setup ---------------------------------------------------------------
 
-namespace {
-
-void install_cached_catalogue(App& app) {
-  std::ifstream file(app.options.paths.charms / "catalog.json", std::ios::binary);
-  if (!file)
-    return;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  auto envelope = swaylet_core::catalog::SignedCatalog::from_json_text(text);
-  if (!envelope)
-    return;
-  auto catalog =
-      swaylet_core::catalog::verify(*envelope, swaylet_core::catalog::configured_public_key());
-  if (!catalog) {
-    std::cerr << "[swaylet] cached catalogue rejected: " << catalog.error().to_string() << "\n";
-    return;
-  }
-  catalog->apply();
-  // The cached charm files join the charm registry with the catalogue sync.
-}
-
-}  // namespace
-
 std::expected<void, std::string> setup(App& app) {
   // No dock on this desktop: the status-bar icon is the application's face.
-  install_cached_catalogue(app);
+  charm_catalog::install_cached_catalogue(app);
   own_charms::register_all(app.options.paths.own_charms);
 
   AppState state = state_file::load(app.options.paths.state_file);
@@ -696,8 +677,9 @@ std::expected<void, std::string> setup(App& app) {
   ticker(app.options.periods.greetings, ticks.greetings);
   ticker(app.options.periods.notices, ticks.notices);
   ticker(app.options.periods.second, ticks.countdown);
-  // The scoreboard poll and the catalogue sync start here with their features.
+  // The scoreboard poll starts here with its feature.
   ticker(app.options.periods.buddy, ticks.buddy);
+  charm_catalog::start_catalog_sync(app);
 
   announce_version(app);
   start_install_report(app);

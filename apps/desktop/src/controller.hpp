@@ -14,12 +14,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app_paths.hpp"
+#include "catalog_triggers.hpp"
 #include "charms.hpp"
 #include "desktop_port.hpp"
 #include "links.hpp"
@@ -118,8 +120,11 @@ class Threads {
   void start_ticker(std::chrono::milliseconds period, std::function<void()> post_tick);
   void start(std::function<void()> body);
   void stop();
+  // Requested by stop(): a thread that sleeps by itself wakes and ends.
+  std::stop_token stop_token() const { return stop_source_.get_token(); }
 
  private:
+  std::stop_source stop_source_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -146,6 +151,8 @@ class App {
   links::LinkGate link_gate;
   updates::UpdateState updates;
   Threads threads;
+  // One catalogue sync at a time, and when the last one finished.
+  catalog_triggers::SyncRunner catalog_sync;
 
  private:
   friend std::expected<void, std::string> setup(App& app);

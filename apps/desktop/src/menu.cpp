@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "buddy.hpp"
+#include "charm_catalog.hpp"
 #include "controller.hpp"
 #include "menu_builder.hpp"
 #include "swaylet_core/builtin.hpp"
@@ -71,7 +72,7 @@ void run_menu_action(App& app, std::string_view id) {
     if (app.overlay.installed() && app.overlay.visible())
       app.overlay.perform_ritual();
   } else if (id == "open" || id == "gallery") {
-    show_main_window(app, "gallery");
+    charm_catalog::show_gallery(app);
   } else if (id == "next" || id == "previous") {
     cycle_charm(app, id == "next" ? 1 : -1);
   } else if (id == "favorites") {

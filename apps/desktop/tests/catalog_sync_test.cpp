@@ -11,141 +11,21 @@
 #include <sstream>
 
 #include "catalog_signing.hpp"
+#include "storage_fixture.hpp"
 #include "swaylet_core/json.hpp"
-#include "test_http_server.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::charm;
+using test_support::envelope_text;
+using test_support::FakeCharm;
+using test_support::FakeFile;
 using test_support::HttpReply;
 using test_support::HttpRequest;
-using test_support::TestHttpServer;
-
-constexpr std::string_view kBase = "/storage/v1/object/public/swaylet-packs";
-
-std::string manifest_for(const std::string& id) {
-  return fmt::format(R"({{"id":"{}","name":"{}"}})", id, id);
-}
-
-struct FakeFile {
-  std::string path;
-  std::string content;
-};
-
-struct FakeCharm {
-  std::string id;
-  std::uint32_t version = 1;
-  std::vector<FakeFile> files;
-  std::optional<std::string> min_app_version;
-};
-
-FakeCharm charm(const std::string& id, std::uint32_t version = 1) {
-  return {id,
-          version,
-          {{"manifest.json", manifest_for(id)}, {"art.svg", "<svg>" + id + "</svg>"}},
-          std::nullopt};
-}
-
-std::string catalog_payload(const std::vector<FakeCharm>& charms) {
-  std::string list;
-  for (const FakeCharm& c : charms) {
-    std::string files;
-    for (const FakeFile& f : c.files) {
-      files += fmt::format(R"({}{{"path":"{}","sha256":"{}","size":{}}})", files.empty() ? "" : ",",
-                           f.path, server::sha256_hex(f.content), f.content.size());
-    }
-    const std::string min =
-        c.min_app_version ? fmt::format(R"("minAppVersion":"{}",)", *c.min_app_version) : "";
-    list += fmt::format(R"({}{{"id":"{}","version":{},{}"files":[{}]}})", list.empty() ? "" : ",",
-                        c.id, c.version, min, files);
-  }
-  return fmt::format(R"({{"kind":"catalog","issuedAt":1,"charms":[{}]}})", list);
-}
-
-std::string envelope_text(const std::vector<FakeCharm>& charms,
-                          const catalog_signing::TestKey& key = catalog_signing::test_key()) {
-  return catalog_signing::signed_envelope(catalog_payload(charms), key).to_json_text();
-}
-
-// The maker's storage server and its relay: both serve the same catalogue
-// and charm files, the catalogue with an entity tag and "304" for a matching
-// If-None-Match. A fault script may answer any request instead.
-class Storage {
- public:
-  using Fault = std::function<std::optional<HttpReply>(bool relay, const HttpRequest&)>;
-
-  Storage()
-      : relay_([this](const HttpRequest& r) { return answer(true, r); }),
-        backend_([this](const HttpRequest& r) { return answer(false, r); }) {}
-
-  void publish(std::vector<FakeCharm> charms, std::string etag = "\"v1\"") {
-    std::lock_guard lock(mutex_);
-    charms_ = std::move(charms);
-    envelope_ = envelope_text(charms_);
-    etag_ = std::move(etag);
-  }
-  void set_envelope(std::string text) {
-    std::lock_guard lock(mutex_);
-    envelope_ = std::move(text);
-  }
-  void set_fault(Fault fault) {
-    std::lock_guard lock(mutex_);
-    fault_ = std::move(fault);
-  }
-
-  server::Endpoints endpoints() const {
-    server::Endpoints e{backend_.origin(), relay_.origin() + "/swaylet-api", true};
-    e.request_timeout = std::chrono::milliseconds(1000);
-    return e;
-  }
-
-  std::vector<HttpRequest> relay_requests() const { return relay_.requests(); }
-  std::vector<HttpRequest> backend_requests() const { return backend_.requests(); }
-
- private:
-  HttpReply answer(bool relay, const HttpRequest& request) {
-    std::lock_guard lock(mutex_);
-    if (fault_) {
-      if (auto reply = fault_(relay, request)) {
-        return *reply;
-      }
-    }
-    std::string target = request.target;
-    if (relay) {
-      if (!target.starts_with("/swaylet-api/")) {
-        return HttpReply(404);
-      }
-      target = target.substr(std::string_view("/swaylet-api").size());
-    }
-    const std::string path = target.substr(0, target.find('?'));
-    if (path == std::string(kBase) + "/catalog.json") {
-      if (!etag_.empty() && request.header("if-none-match") == etag_) {
-        return HttpReply(304);
-      }
-      HttpReply reply(200, envelope_);
-      if (!etag_.empty()) {
-        reply.headers.emplace_back("ETag", etag_);
-      }
-      return reply;
-    }
-    for (const FakeCharm& c : charms_) {
-      for (const FakeFile& f : c.files) {
-        if (target == fmt::format("{}/{}/{}/{}", kBase, c.id, c.version, f.path)) {
-          return HttpReply(200, f.content);
-        }
-      }
-    }
-    return HttpReply(404);
-  }
-
-  mutable std::mutex mutex_;
-  std::vector<FakeCharm> charms_;
-  std::string envelope_;
-  std::string etag_;
-  Fault fault_;
-  TestHttpServer relay_;
-  TestHttpServer backend_;
-};
+using test_support::kBase;
+using test_support::manifest_for;
+using test_support::Storage;
 
 // The charm registry as the sync sees it: manifests name their charm by "id".
 struct FakeRegistry {
