@@ -2,11 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "charm_catalog.hpp"
 #include "controller.hpp"
 #include "gallery.hpp"
 #include "news.hpp"
 #include "own_charms.hpp"
+#include "rotation.hpp"
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_shell/shell.hpp"
@@ -89,7 +94,7 @@ Reply preview_appearance(App& app, const Json& args) {
   TRY_ARG(size, float, "sizeScale", json::read_f32);
   TRY_ARG(cord, float, "cordScale", json::read_f32);
   TRY_ARG(opacity, float, "opacity", json::read_f32);
-  float size_scale = std::isfinite(*size) ? std::clamp(*size, 1.0f, 2.6f) : 1.4f;
+  float size_scale = controller::limited_size_scale(*size);
   float cord_scale = controller::effective_cord_scale(*cord);
   float opacity_value = controller::limited_opacity(*opacity);
   (void)app.desktop.post([&app, size_scale, cord_scale, opacity_value] {
@@ -221,6 +226,13 @@ Reply whats_new_seen(App& app, const Json&) {
   return Json();
 }
 
+// ---- the charm timer ----------------------------------------------------------------
+
+Reply rotation_status(App& app, const Json&) {
+  auto status = controller::rotation_status(app);
+  return status ? controller::to_json(*status) : Json();
+}
+
 // ---- commands whose features are not part of this version ---------------------------
 
 Reply not_available(std::string_view command) {
@@ -262,7 +274,6 @@ NOT_YET(rotation_next, "rotation_next")
 NOT_YET(rotation_pause, "rotation_pause", TRY_ARG(paused, bool, "paused", json::read_bool))
 NOT_YET(rotation_stop, "rotation_stop")
 NOT_YET(rotation_start, "rotation_start", TRY_ARG(request, Json, "request", any_value))
-NOT_YET(rotation_status, "rotation_status")
 NOT_YET(buddy_get, "buddy_get")
 NOT_YET(buddy_save, "buddy_save", TRY_ARG(settings, Json, "settings", any_value))
 NOT_YET(buddy_call, "buddy_call")
@@ -399,6 +410,58 @@ Reply invoke(App& app, std::string_view name, const Json& args) {
   if (!command)
     return std::unexpected(fmt::format("Command {} not found", name));
   return command->run(app, args);
+}
+
+namespace {
+
+// The answer a task waits for, filled in by the closure on the main thread or
+// marked dropped when the closure goes without answering.
+struct Rendezvous {
+  std::mutex mutex;
+  std::condition_variable filled;
+  std::optional<Reply> answer;
+  bool dropped = false;
+};
+
+struct Answerer {
+  std::shared_ptr<Rendezvous> rendezvous;
+  explicit Answerer(std::shared_ptr<Rendezvous> r) : rendezvous(std::move(r)) {}
+  Answerer(const Answerer&) = delete;
+  Answerer& operator=(const Answerer&) = delete;
+  ~Answerer() {
+    {
+      std::lock_guard lock(rendezvous->mutex);
+      if (rendezvous->answer)
+        return;
+      rendezvous->dropped = true;
+    }
+    rendezvous->filled.notify_all();
+  }
+  void answer(Reply reply) {
+    {
+      std::lock_guard lock(rendezvous->mutex);
+      rendezvous->answer = std::move(reply);
+    }
+    rendezvous->filled.notify_all();
+  }
+};
+
+}  // namespace
+
+Reply answer_from_main(App& app, std::function<Reply()> work, std::chrono::milliseconds limit) {
+  auto rendezvous = std::make_shared<Rendezvous>();
+  auto answerer = std::make_shared<Answerer>(rendezvous);
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  bool posted = app.desktop.post(
+      [answerer = std::move(answerer), work = std::move(work)] { answerer->answer(work()); });
+  if (!posted)
+    return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
+  std::unique_lock lock(rendezvous->mutex);
+  rendezvous->filled.wait_until(lock, deadline,
+                                [&] { return rendezvous->answer || rendezvous->dropped; });
+  if (rendezvous->answer)
+    return std::move(*rendezvous->answer);
+  return std::unexpected(std::string(rendezvous->dropped ? kDroppedText : kTimedOutText));
 }
 
 void register_all(swaylet_shell::Shell& shell, App& app) {

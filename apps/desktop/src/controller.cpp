@@ -1,7 +1,5 @@
 #include "controller.hpp"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -10,8 +8,10 @@
 #include <sstream>
 
 #include "charm_catalog.hpp"
+#include "install_identity.hpp"
 #include "menu.hpp"
 #include "own_charms.hpp"
+#include "rotation.hpp"
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/text.hpp"
 
@@ -67,8 +67,10 @@ void Threads::stop() {
 }
 
 void Threads::start_ticker(std::chrono::milliseconds period, std::function<void()> post_tick) {
-  start([this, period, post_tick = std::move(post_tick)] {
-    auto next = std::chrono::steady_clock::now() + period;
+  // The schedule starts when the ticker is asked for, not when a busy system
+  // first runs its thread.
+  auto first = std::chrono::steady_clock::now() + period;
+  start([this, period, next = first, post_tick = std::move(post_tick)]() mutable {
     std::unique_lock lock(mutex_);
     while (true) {
       // A spurious wake-up goes back to sleep for what remains of the period.
@@ -88,10 +90,10 @@ void Threads::start(std::function<void()> body) {
 }
 
 Ticks default_ticks() {
-  // The charm timer, greetings, countdown tag and desk buddy bring their own
-  // ticks; until then their threads keep time and their ticks find nothing to do.
+  // Greetings, the countdown tag and the desk buddy bring their own ticks;
+  // until then their threads keep time and their ticks find nothing to do.
   Ticks ticks;
-  ticks.rotation = [](App&) {};
+  ticks.rotation = [](App& app) { rotation_tick(app); };
   ticks.greetings = [](App&) {};
   ticks.notices = [](App& app) { notices_tick(app); };
   ticks.countdown = [](App&) {};
@@ -172,7 +174,11 @@ float effective_size_scale(const Preferences& preferences, const std::optional<s
     }
     return kDefaultSizeScale;
   }
-  return clamp_or(preferences.size_scale, 1.0f, 2.6f, kDefaultSizeScale);
+  return limited_size_scale(preferences.size_scale);
+}
+
+float limited_size_scale(float size_scale) {
+  return clamp_or(size_scale, 1.0f, 2.6f, kDefaultSizeScale);
 }
 
 float effective_cord_scale(float cord_scale) {
@@ -198,8 +204,20 @@ std::expected<void, std::string> select_charm(App& app, const std::string& id) {
   auto charm = app.charms.load(id);
   if (!charm || charm->buddy)
     return std::unexpected(std::string("unknown"));
-  app.shared().with_state([&](AppState& state) { state.charm = id; });
-  // The charm timer adjusts its interval here once it exists.
+  std::int64_t now = std::max<std::int64_t>(app.options.unix_time(), 0);
+  app.shared().with_state([&](AppState& state) {
+    state.charm = id;
+    // Choosing one of the timer's charms restarts its interval; choosing any
+    // other charm means the user wants that one to stay, so the timer pauses.
+    if (auto rotation = rotation_of(state)) {
+      auto members = rotation_members(app, state, *rotation);
+      if (std::find(members.begin(), members.end(), id) != members.end())
+        rotation->last_change = now;
+      else
+        rotation->paused = true;
+      store_rotation_progress(state, *rotation);
+    }
+  });
   save_state(app);
   return {};
 }
@@ -224,11 +242,16 @@ void apply_and_refresh(App& app) {
 void cycle_charm(App& app, int step) {
   AppState state = app.shared().snapshot();
   std::vector<std::string> list;
-  // The charm timer's members and the usable favourites come first once
-  // those features exist; every known charm that loads is the last resort.
-  for (std::string& id : app.charms.listable()) {
-    if (app.charms.load(id))
-      list.push_back(std::move(id));
+  if (auto rotation = rotation_of(state); rotation && !rotation->paused)
+    list = rotation_members(app, state, *rotation);
+  if (list.size() < 2)
+    list = usable_favorites(app, state);
+  if (list.size() < 2) {
+    list.clear();
+    for (std::string& id : app.charms.listable()) {
+      if (app.charms.load(id))
+        list.push_back(std::move(id));
+    }
   }
   if (list.empty())
     return;
@@ -508,40 +531,6 @@ std::uint64_t utc_day(std::int64_t unix_seconds) {
   return unix_seconds < 0 ? 0 : static_cast<std::uint64_t>(unix_seconds) / 86'400;
 }
 
-bool is_canonical_install_id(std::string_view text) {
-  if (text.size() != 36)
-    return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-')
-        return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::optional<std::string> identifier_at_start(const std::optional<std::string>& stored) {
-  if (stored && is_canonical_install_id(*stored))
-    return stored;
-  unsigned char bytes[16];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-    return std::nullopt;
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10)
-      text += '-';
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 json::Value install_report_body(const std::string& version, const std::string& device,
                                 const std::string& install_id, const std::string& locale) {
   using json::Member;
@@ -551,33 +540,6 @@ json::Value install_report_body(const std::string& version, const std::string& d
 }
 
 namespace {
-
-// One line, single spaces, no control characters, at most 60 characters.
-std::string tidy_device_name(std::string_view name) {
-  std::string joined;
-  std::istringstream words{std::string(name)};
-  std::string word;
-  while (words >> word) {
-    if (!joined.empty())
-      joined += ' ';
-    joined += word;
-  }
-  std::string kept;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < joined.size() && characters < 60;) {
-    unsigned char lead = static_cast<unsigned char>(joined[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::string_view unit = std::string_view(joined).substr(i, length);
-    bool control = lead < 32 || lead == 127 ||
-                   (length == 2 && lead == 0xC2 && static_cast<unsigned char>(unit[1]) < 0xA0);
-    if (!control) {
-      kept += unit;
-      ++characters;
-    }
-    i += length;
-  }
-  return std::string(swaylet_core::text::trim(kept));
-}
 
 // The locale as a language tag ("en-IN"); "" for none or the C locale.
 std::string locale_tag(std::string locale) {
@@ -606,7 +568,7 @@ bool start_install_report(App& app) {
 
 bool install_report(App& app, const std::string& install_id) {
   std::string device = app.options.computer_name ? app.options.computer_name() : std::string();
-  json::Value body = install_report_body(app.options.version, tidy_device_name(device), install_id,
+  json::Value body = install_report_body(app.options.version, clean_device_name(device), install_id,
                                          locale_tag(app.desktop.system_locale()));
   auto answer = server::call_function(app.options.endpoints, "swaylet-install", body);
   if (!answer) {
@@ -627,7 +589,7 @@ std::expected<void, std::string> setup(App& app) {
   own_charms::register_all(app.options.paths.own_charms);
 
   AppState state = state_file::load(app.options.paths.state_file);
-  state.install_id = identifier_at_start(state.install_id);
+  state.install_id = ensure_install_id(state.install_id, app.options.machine_id_file);
   std::string charm = state.charm.value_or(std::string(kBuiltinCharm));
   if (!app.charms.load(charm)) {
     charm = std::string(kBuiltinCharm);
@@ -663,8 +625,9 @@ std::expected<void, std::string> setup(App& app) {
   for (const std::string& link : app.options.launch_links)
     links::handle_link(app, link);
 
-  // The charm timer's "startup" interval moves the charm on here once the
-  // timer exists.
+  auto rotation = app.shared().with_state([](AppState& s) { return rotation_of(s); });
+  if (rotation && !rotation->paused && rotation->every == RotationEvery::startup)
+    rotate_next(app, false);
 
   const Ticks& ticks = app.options.ticks;
   auto ticker = [&app](std::chrono::milliseconds period, Tick tick) {

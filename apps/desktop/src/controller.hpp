@@ -104,6 +104,9 @@ struct AppOptions {
   std::function<std::string()> computer_name;
   // Links the program was launched with, run after setup's menu exists.
   std::vector<std::string> launch_links;
+  // The computer's own identifier, which the installation identifier is
+  // derived from so that a lost state file gets the same one back.
+  std::filesystem::path machine_id_file = "/etc/machine-id";
 };
 
 // Background threads of the application: they stop and are joined when the
@@ -176,6 +179,8 @@ inline constexpr float kDefaultSizeScale = 1.4f;
 // legacy size choice of older state files decides. One rule for the overlay,
 // the settings reply and the charm's screen point.
 float effective_size_scale(const Preferences& preferences, const std::optional<std::string>& size);
+// A size scale limited to 1 .. 2.6 (1.4 when not finite).
+float limited_size_scale(float size_scale);
 float effective_cord_scale(float cord_scale);
 float limited_opacity(float opacity);
 // The size choice nearest to a scale; a tie goes to the smaller one.
@@ -231,9 +236,6 @@ bool install_report(App& app, const std::string& install_id);
 swaylet_core::json::Value install_report_body(const std::string& version, const std::string& device,
                                               const std::string& install_id,
                                               const std::string& locale);
-// The identifier a state keeps or gets at start (none without random bytes).
-std::optional<std::string> identifier_at_start(const std::optional<std::string>& stored);
-bool is_canonical_install_id(std::string_view text);
 
 // The Unix day of `unix_seconds` (0 before 1970).
 std::uint64_t utc_day(std::int64_t unix_seconds);

@@ -17,6 +17,7 @@
 #include "commands.hpp"
 #include "controller.hpp"
 #include "entry.hpp"
+#include "install_identity.hpp"
 #include "links.hpp"
 #include "menu.hpp"
 #include "server.hpp"
@@ -69,17 +70,17 @@ std::int64_t utc_offset_now() {
   return local.tm_gmtoff;
 }
 
-std::string computer_name() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) == 0) {
-    return name;
-  }
-  return {};
-}
-
 std::optional<std::string_view> environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+std::string host_computer_name() {
+  char name[257] = {};
+  if (gethostname(name, sizeof name - 1) != 0) {
+    name[0] = '\0';
+  }
+  return computer_name(environment("COMPUTERNAME"), environment("HOSTNAME"), name);
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
   options.version = (*shell)->context().package.version.to_string();
   options.endpoints = server::configured_endpoints();
   options.utc_offset = utc_offset_now;
-  options.computer_name = computer_name;
+  options.computer_name = host_computer_name;
   options.launch_links = entry::launch_links(args);
   controller::App app(overlay, desktop, builtin_charms(), std::move(options));
 

@@ -57,6 +57,8 @@ class OverlayPort {
 
   virtual bool installed() const = 0;
   virtual bool visible() const = 0;
+  // Whether the user is holding the charm (dragging it or its pin).
+  virtual bool held() const = 0;
   // The id of the charm the overlay shows; none before install.
   virtual std::optional<std::string> charm_id() const = 0;
   virtual void set_opacity(float opacity) = 0;

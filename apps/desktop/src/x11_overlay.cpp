@@ -60,6 +60,10 @@ bool X11Overlay::visible() const {
   return overlay::is_visible();
 }
 
+bool X11Overlay::held() const {
+  return overlay::is_held();
+}
+
 std::optional<std::string> X11Overlay::charm_id() const {
   return overlay::current_charm_id();
 }

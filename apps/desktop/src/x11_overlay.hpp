@@ -22,6 +22,7 @@ class X11Overlay final : public OverlayPort {
 
   bool installed() const override { return installed_; }
   bool visible() const override;
+  bool held() const override;
   std::optional<std::string> charm_id() const override;
   void set_opacity(float opacity) override;
   void clear_auto_hide() override;

@@ -33,6 +33,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   std::optional<std::string> shown_charm;
   bool is_installed = false;
   bool is_visible = true;
+  bool is_held = false;
   std::string refuse_install;  // an error text install answers, when set
   std::pair<float, float> scale{0.0f, 0.0f};
   float opacity = 1.0f;
@@ -86,6 +87,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   }
   bool installed() const override { return is_installed; }
   bool visible() const override { return is_visible; }
+  bool held() const override { return is_held; }
   std::optional<std::string> charm_id() const override { return shown_charm; }
   void set_opacity(float value) override { opacity = value; }
   void clear_auto_hide() override { calls.push_back("clear_auto_hide"); }

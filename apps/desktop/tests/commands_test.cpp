@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "app_fakes.hpp"
 #include "controller.hpp"
@@ -30,6 +32,7 @@ class CommandsTest : public ::testing::Test {
     auto paths = swaylet_desktop::app_paths(std::nullopt, home.string());
     options.paths = *paths;
     options.version = "0.1.11";
+    options.machine_id_file = home / "machine-id";
     options.periods = {std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
                        std::chrono::hours(1), std::chrono::hours(1)};
     app = std::make_unique<controller::App>(overlay, desktop, swaylet_desktop::builtin_charms(),
@@ -182,6 +185,41 @@ TEST_F(CommandsTest, SelectCharmAnswersBeforeTheOverlayChangesOffTheMainThread) 
   desktop.run_posted();
   EXPECT_THAT(overlay.calls, ::testing::Contains("set_charm lucky-star"));
   EXPECT_EQ(desktop.event_names().back(), "charms-changed");
+}
+
+TEST_F(CommandsTest, ATaskWaitsForTheMainThreadsAnswerOrSaysWhyNot) {
+  enum class MainThread { answers, drops, stays_busy };
+  struct Case {
+    MainThread main;
+    commands::Reply expected;
+  };
+  const Case cases[] = {
+      {MainThread::answers, json::Value(7)},
+      {MainThread::drops, std::unexpected(std::string(commands::kDroppedText))},
+      {MainThread::stays_busy, std::unexpected(std::string(commands::kTimedOutText))},
+  };
+  for (const Case& row : cases) {
+    std::atomic<bool> done = false;
+    commands::Reply reply;
+    std::thread task([&] {
+      reply = commands::answer_from_main(
+          *app, [] { return commands::Reply(json::Value(7)); }, std::chrono::milliseconds(300));
+      done = true;
+    });
+    while (!done) {
+      if (row.main == MainThread::answers) {
+        desktop.run_posted();
+      } else if (row.main == MainThread::drops) {
+        std::lock_guard lock(desktop.mutex);
+        desktop.queued.clear();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    task.join();
+    EXPECT_EQ(reply, row.expected);
+    std::lock_guard lock(desktop.mutex);
+    desktop.queued.clear();
+  }
 }
 
 }  // namespace

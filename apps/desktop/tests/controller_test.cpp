@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "app_fakes.hpp"
+#include "controller_fixture.hpp"
 #include "menu.hpp"
+#include "swaylet_core/install_id.hpp"
 #include "swaylet_core/json.hpp"
 
 namespace {
@@ -20,73 +22,9 @@ using test_support::FakeDesktop;
 using test_support::FakeOverlay;
 using ::testing::ElementsAre;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Charms "a", "b", "c" besides the built-in star; "walker" is a desk buddy.
-swaylet_desktop::CharmSource three_charms() {
-  swaylet_desktop::CharmSource source;
-  source.load = [](std::string_view id) -> std::expected<swaylet_desktop::CharmFacts, std::string> {
-    if (id == "lucky-star" || id == "a" || id == "b" || id == "c")
-      return swaylet_desktop::CharmFacts{std::string(id), {}, 50.0f, 100.0f, false, false};
-    if (id == "walker")
-      return swaylet_desktop::CharmFacts{"walker", {}, 50.0f, {}, true, false};
-    return std::unexpected(std::string("unknown charm"));
-  };
-  source.listable = [] { return std::vector<std::string>{"a", "b", "c"}; };
-  return source;
-}
-
-class ControllerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home = std::filesystem::temp_directory_path() /
-           ("swaylet-controller-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    auto paths = swaylet_desktop::app_paths(std::nullopt, home.string());
-    ASSERT_TRUE(paths.has_value());
-    options.paths = *paths;
-    options.version = "0.1.11";
-    // Far off: the tick tests set their own.
-    options.periods = {std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
-                       std::chrono::hours(1), std::chrono::hours(1)};
-    options.unix_time = [] { return std::int64_t{1'780'000'000}; };
-  }
-  void TearDown() override {
-    app.reset();
-    std::filesystem::remove_all(home);
-  }
-
-  void write_state(std::string_view text) {
-    std::filesystem::create_directories(options.paths.folder);
-    std::ofstream(options.paths.state_file) << text;
-  }
-
-  controller::App& start(swaylet_desktop::CharmSource charms = three_charms()) {
-    app = std::make_unique<controller::App>(overlay, desktop, std::move(charms), options);
-    auto ready = controller::setup(*app);
-    EXPECT_TRUE(ready.has_value()) << (ready ? "" : ready.error());
-    return *app;
-  }
-
-  json::Value saved() {
-    auto value = json::parse(read_file(options.paths.state_file));
-    EXPECT_TRUE(value.has_value());
-    return value ? *value : json::Value();
-  }
-
-  std::filesystem::path home;
-  controller::AppOptions options;
-  FakeOverlay overlay;
-  FakeDesktop desktop;
-  std::unique_ptr<controller::App> app;
-};
+using test_support::ControllerTest;
+using test_support::read_file;
+using test_support::three_charms;
 
 TEST_F(ControllerTest, FirstStartInAnEmptyHomeWritesEveryKeyAndHangsTheStar) {
   start();
@@ -99,7 +37,7 @@ TEST_F(ControllerTest, FirstStartInAnEmptyHomeWritesEveryKeyAndHangsTheStar) {
                           "install_reported_day", "favorites", "seen_version", "announced_version",
                           "rotation", "greetings", "buddy", "scoreboard"));
   EXPECT_EQ(state.find("charm")->as_string(), "lucky-star");
-  EXPECT_TRUE(controller::is_canonical_install_id(state.find("install_id")->as_string()));
+  EXPECT_TRUE(swaylet_core::install_id::is_valid(state.find("install_id")->as_string()));
   EXPECT_EQ(state.find("seen_version")->as_string(), "0.1.11");
   EXPECT_EQ(state.find("announced_version")->as_string(), "0.1.11");
   EXPECT_TRUE(desktop.notifications.empty());
@@ -121,17 +59,16 @@ TEST_F(ControllerTest, FirstStartInAnEmptyHomeWritesEveryKeyAndHangsTheStar) {
   EXPECT_THAT(desktop.autostart_changes, ElementsAre(true));
 }
 
-TEST_F(ControllerTest, AStoredIdentifierStaysAndAnUpperCaseOneIsReplaced) {
+TEST_F(ControllerTest, AStoredIdentifierStaysAndAnUpperCaseOneIsDerivedFromTheMachine) {
   write_state(R"({"install_id": "0f8fad5b-d9cb-469f-a165-70867728950e"})");
   start();
   EXPECT_EQ(saved().find("install_id")->as_string(), "0f8fad5b-d9cb-469f-a165-70867728950e");
   app.reset();
+  // The same computer always gets the same identifier back.
+  std::ofstream(options.machine_id_file) << "4c4c4544003e5a1080528cc04f4d3532\n";
   write_state(R"({"install_id": "0F8FAD5B-D9CB-469F-A165-70867728950E"})");
   start();
-  std::string id = saved().find("install_id")->as_string();
-  EXPECT_TRUE(controller::is_canonical_install_id(id));
-  EXPECT_NE(id, "0f8fad5b-d9cb-469f-a165-70867728950e");
-  EXPECT_EQ(id[14], '4');
+  EXPECT_EQ(saved().find("install_id")->as_string(), "a4ceb9d0-8392-481b-b74b-fcbe3dca5d67");
 }
 
 TEST_F(ControllerTest, ACharmThatNoLongerLoadsFallsBackToTheStar) {

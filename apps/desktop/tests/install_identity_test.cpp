@@ -59,4 +59,35 @@ TEST(InstallIdentity, WithoutAUsableMachineIdARandomVersion4Identifier) {
   }
 }
 
+TEST(ComputerName, TheFirstUsableSourceWins) {
+  struct Case {
+    std::optional<std::string_view> computername;
+    std::optional<std::string_view> hostname;
+    std::string_view host;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"Priya's Laptop", "ignored", "box", "Priya's Laptop"},
+      // A blank COMPUTERNAME skips HOSTNAME as well.
+      {"  ", "ignored", "desk-top.local", "desk top"},
+      {std::nullopt, "studio", "box", "studio"},
+      {std::nullopt, " \t", "my-box.local.local", "my box"},
+      {std::nullopt, std::nullopt, "", ""},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(swaylet_desktop::computer_name(row.computername, row.hostname, row.host),
+              row.expected);
+  }
+}
+
+TEST(ComputerName, TidiedToOneShortLine) {
+  using swaylet_desktop::clean_device_name;
+  EXPECT_EQ(clean_device_name(" Priya's\tdesk \n\n  top\xE2\x80\x83! "), "Priya's desk top !");
+  EXPECT_EQ(clean_device_name("bell\x07 and\xC2\x85next"), "bell and next");
+  EXPECT_EQ(clean_device_name(std::string(80, 'x')), std::string(60, 'x'));
+  EXPECT_EQ(clean_device_name(std::string(58, 'x') + " \xE0\xAE\xA4\xE0\xAE\xBE"),
+            std::string(58, 'x') + " \xE0\xAE\xA4");
+  EXPECT_EQ(clean_device_name("caf\xE9"), "caf\xEF\xBF\xBD");
+}
+
 }  // namespace
