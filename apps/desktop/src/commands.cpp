@@ -228,6 +228,24 @@ Reply whats_new_seen(App& app, const Json&) {
 
 // ---- the charm timer ----------------------------------------------------------------
 
+Reply rotation_next(App& app, const Json&) {
+  if (!app.desktop.post([&app] { controller::rotate_next(app, true); }))
+    return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
+  return Json();
+}
+
+Reply rotation_pause(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "rotation_pause";
+  TRY_ARG(paused, bool, "paused", json::read_bool);
+  controller::set_rotation_paused(app, *paused);
+  return Json();
+}
+
+Reply rotation_stop(App& app, const Json&) {
+  controller::stop_rotation(app);
+  return Json();
+}
+
 Reply rotation_status(App& app, const Json&) {
   auto status = controller::rotation_status(app);
   return status ? controller::to_json(*status) : Json();
@@ -270,9 +288,6 @@ NOT_YET(make_saying_charm, "make_saying_charm",
             TRY_ARG(text, std::string, "text", json::read_string)
                 TRY_ARG(png, std::string, "png", json::read_string))
 NOT_YET(list_saying_templates, "list_saying_templates")
-NOT_YET(rotation_next, "rotation_next")
-NOT_YET(rotation_pause, "rotation_pause", TRY_ARG(paused, bool, "paused", json::read_bool))
-NOT_YET(rotation_stop, "rotation_stop")
 NOT_YET(rotation_start, "rotation_start", TRY_ARG(request, Json, "request", any_value))
 NOT_YET(buddy_get, "buddy_get")
 NOT_YET(buddy_save, "buddy_save", TRY_ARG(settings, Json, "settings", any_value))

@@ -295,6 +295,30 @@ void rotation_tick(App& app) {
     rotate_next(app, true);
 }
 
+void set_rotation_paused(App& app, bool paused) {
+  std::int64_t now = std::max<std::int64_t>(app.options.unix_time(), 0);
+  bool changed = app.shared().with_state([&](AppState& state) {
+    auto rotation = rotation_of(state);
+    if (!rotation)
+      return false;
+    rotation->paused = paused;
+    if (!paused)
+      rotation->last_change = now;
+    store_rotation_progress(state, *rotation);
+    return true;
+  });
+  if (!changed)
+    return;
+  save_state(app);
+  refresh_tray(app);
+}
+
+void stop_rotation(App& app) {
+  app.shared().with_state([](AppState& state) { state.rotation.reset(); });
+  save_state(app);
+  refresh_tray(app);
+}
+
 std::optional<RotationStatus> rotation_status(App& app) {
   AppState state = app.shared().snapshot();
   auto rotation = rotation_of(state);

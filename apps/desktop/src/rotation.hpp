@@ -1,9 +1,9 @@
 #pragma once
 
 // The charm timer as the rest of the application meets it: which charms take
-// turns, moving the charm on, the 20-second tick and the status the menus and
-// the pages show. Starting, pausing and stopping a timer from the pages come
-// with the timer's own commands.
+// turns, moving the charm on, the 20-second tick, pausing and stopping, and
+// the status the menus and the pages show. Starting a timer from the pages
+// comes with the timer's own request.
 
 #include <cstdint>
 #include <optional>
@@ -60,6 +60,10 @@ void hang_rotation_charm(App& app, const std::string& id);
 void rotate_next(App& app, bool refresh_menu);
 // The main-thread work of the timer's 20-second thread.
 void rotation_tick(App& app);
+// Pauses or resumes; a resumed timer waits a full interval. Nothing without a timer.
+void set_rotation_paused(App& app, bool paused);
+// Switches the timer off.
+void stop_rotation(App& app);
 
 struct RotationStatus {
   RotationSource source = RotationSource::pack;

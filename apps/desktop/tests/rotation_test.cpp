@@ -268,4 +268,35 @@ TEST_F(RotationTest, NoTimerOrAnUnreadableOneChangesNothing) {
   }
 }
 
+TEST_F(RotationTest, PausingResumingAndStoppingThroughTheCommands) {
+  start_with("a", R"({"source": "allMine", "every": "1h", "lastChange": 5, "shuffle": true})");
+  auto call = [&](std::string_view name, json::Value args) {
+    auto reply = commands::invoke(*app, name, args);
+    EXPECT_TRUE(reply.has_value() && reply->is_null()) << name;
+  };
+  desktop.events.clear();
+  call("rotation_pause", json::Object{json::Member{"paused", {}, true}});
+  EXPECT_TRUE(timer().paused);
+  EXPECT_EQ(timer().last_change, 5);
+  EXPECT_EQ(desktop.events.size(), 1u);
+  // A resumed timer waits a whole interval from now.
+  call("rotation_pause", json::Object{json::Member{"paused", {}, false}});
+  EXPECT_FALSE(timer().paused);
+  EXPECT_EQ(timer().last_change, kNow);
+  EXPECT_TRUE(timer().shuffle);
+  call("rotation_next", json::Object{});
+  EXPECT_NE(current(), "a");
+  call("rotation_stop", json::Object{});
+  EXPECT_TRUE(saved().find("rotation")->is_null());
+  // Without a timer pausing does nothing at all; stopping still saves and refreshes.
+  desktop.events.clear();
+  call("rotation_pause", json::Object{json::Member{"paused", {}, true}});
+  EXPECT_TRUE(desktop.events.empty());
+  call("rotation_stop", json::Object{});
+  EXPECT_EQ(desktop.events.size(), 1u);
+  auto refused = commands::invoke(*app, "rotation_pause", json::Object{});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "command rotation_pause missing required key paused");
+}
+
 }  // namespace
