@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "charm_catalog.hpp"
+#include "gallery.hpp"
 #include "install_identity.hpp"
 #include "menu.hpp"
 #include "own_charms.hpp"
@@ -245,7 +246,7 @@ void cycle_charm(App& app, int step) {
   if (auto rotation = rotation_of(state); rotation && !rotation->paused)
     list = rotation_members(app, state, *rotation);
   if (list.size() < 2)
-    list = usable_favorites(app, state);
+    list = gallery::usable_favorites(state.favorites, app.charms);
   if (list.size() < 2) {
     list.clear();
     for (std::string& id : app.charms.listable()) {

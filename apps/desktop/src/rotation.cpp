@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "controller.hpp"
+#include "gallery.hpp"
 #include "menu.hpp"
 #include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json_read.hpp"
@@ -186,34 +187,14 @@ bool is_due(const Rotation& rotation, std::int64_t now, std::int64_t offset) {
   return false;
 }
 
-std::vector<std::string> usable_favorites(App& app, const AppState& state) {
-  std::vector<std::string> usable;
-  for (const std::string& id : state.favorites) {
-    if (usable.size() == 5)
-      break;
-    if (app.charms.load(id))
-      usable.push_back(id);
-  }
-  return usable;
-}
-
-std::vector<std::string> pack_charms(App& app, const packs::CatalogPack& pack) {
-  std::vector<std::string> ids;
-  for (const std::string& id : pack.charms) {
-    if (app.charms.load(id))
-      ids.push_back(id);
-  }
-  return ids;
-}
-
 std::vector<std::string> rotation_members(App& app, const AppState& state,
                                           const Rotation& rotation) {
   switch (rotation.source) {
     case RotationSource::favorites:
-      return usable_favorites(app, state);
+      return gallery::usable_favorites(state.favorites, app.charms);
     case RotationSource::pack: {
       auto pack = packs::find(rotation.pack);
-      return pack ? pack_charms(app, *pack) : std::vector<std::string>{};
+      return pack ? gallery::pack_charms(*pack, app.charms) : std::vector<std::string>{};
     }
     case RotationSource::all_mine:
     case RotationSource::photos:

@@ -45,10 +45,6 @@ void store_rotation_progress(AppState& state, const Rotation& rotation);
 // (Unix seconds, `offset` local minus UTC in seconds).
 bool is_due(const Rotation& rotation, std::int64_t now, std::int64_t offset);
 
-// The first five favourite ids, in list order, whose charm loads.
-std::vector<std::string> usable_favorites(App& app, const AppState& state);
-// The pack's charms that load, in the pack's order.
-std::vector<std::string> pack_charms(App& app, const swaylet_core::packs::CatalogPack& pack);
 // The ids the timer takes turns with; may be called with the state lock held.
 std::vector<std::string> rotation_members(App& app, const AppState& state,
                                           const Rotation& rotation);

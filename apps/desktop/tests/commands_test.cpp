@@ -78,7 +78,7 @@ TEST_F(CommandsTest, TheDispatcherWordsRefusedCallsAsTheShellDoes) {
       {"rotation_pause", R"({"paused": "yes"})",
        "invalid args `paused` for command `rotation_pause`: invalid type: string \"yes\", "
        "expected a boolean"},
-      {"rotation_pause", R"({"paused": true})", "rotation_pause is not available in this version"},
+      {"rotation_start", R"({"request": {}})", "rotation_start is not available in this version"},
       {"buddy_answer", R"({"serial": 3})", "command buddy_answer missing required key answer"},
       {"buddy_get", "{}", "buddy_get is not available in this version"},
   };

@@ -14,7 +14,6 @@ namespace controller = swaylet_desktop::controller;
 namespace commands = swaylet_desktop::commands;
 namespace json = swaylet_core::json;
 using test_support::ControllerTest;
-using ::testing::ElementsAre;
 
 constexpr std::int64_t kNow = 1'780'000'000;
 
@@ -207,12 +206,6 @@ TEST_F(RotationTest, CyclingStepsThroughARunningTimersMembersElseTheFavourites) 
   start_with("p1", R"({"source": "photos", "every": "1h", "paused": true})", R"(["b", "c"])");
   controller::cycle_charm(*app, -1);
   EXPECT_EQ(current(), "c");
-}
-
-TEST_F(RotationTest, UsableFavouritesAreTheFirstFiveThatLoad) {
-  start_with("a", "null", R"(["gone", "a", "walker", "b", "c", "p1", "p2", "lucky-star"])");
-  EXPECT_THAT(controller::usable_favorites(*app, app->shared().snapshot()),
-              ElementsAre("a", "walker", "b", "c", "p1"));
 }
 
 TEST_F(RotationTest, StatusNamesTheSourceCountsMembersAndPlansTheNextChange) {
