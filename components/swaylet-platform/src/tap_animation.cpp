@@ -80,6 +80,16 @@ std::optional<TapFrames> TapFrames::from_sheet(std::string_view charm_id,
   return frames;
 }
 
+std::optional<TapFrames> TapFrames::load(const swaylet_core::builtin::LoadedCharm& charm,
+                                         const Bitmap* still) {
+  const auto& animation = charm.manifest.animation;
+  if (!animation || still == nullptr) {
+    return std::nullopt;
+  }
+  return from_sheet(charm.manifest.id, *animation,
+                    swaylet_core::builtin::charm_file(charm, animation->sheet), still);
+}
+
 void TapFrames::poke(Clock::time_point now, bool reduced_motion) {
   if (reduced_motion) {
     started.reset();

@@ -45,6 +45,7 @@ struct FakeActivity final : CharmActivity {
   int sparkles = 0;
   std::vector<std::string> sounds;
   std::optional<bool> clock;
+  double tap_frames_until = 0.0;
 
   void start_tap_animation(std::optional<double> at) override { animations.push_back(at); }
   bool start_ritual() override {
@@ -70,7 +71,7 @@ struct FakeActivity final : CharmActivity {
   void update_sparkles(float) override {}
   bool has_sparkles() const override { return sparkles > 0; }
   void clear_sparkles() override { sparkles = 0; }
-  bool tap_frame_due(double) const override { return false; }
+  bool tap_frame_due(double now) const override { return now < tap_frames_until; }
   void play_sound(const SoundCue& cue) override { sounds.push_back(cue.file); }
   void stop_sound() override {}
   void set_sound(bool, float) override {}
@@ -488,6 +489,22 @@ TEST_F(TickTest, RitualRunsUntilFinishedThenTheLoopSleeps) {
     tick_at(-5000.0, -5000.0);
   }
   EXPECT_FALSE(overlay_.ticking);
+}
+
+TEST_F(TickTest, TapAnimationKeepsTheLoopPaintingUntilItsLastFrame) {
+  // The charm itself is at rest: only the animation's frames are left to show.
+  activity_.tap_frames_until = host_.clock + 0.5;
+  overlay_.wake_loop(host_.clock);
+  const int renders = host_.renders;
+  int ticks = 0;
+  while (host_.clock < activity_.tap_frames_until) {
+    tick_at(-5000.0, -5000.0);
+    ++ticks;
+    ASSERT_TRUE(overlay_.ticking || host_.clock >= activity_.tap_frames_until) << ticks;
+  }
+  EXPECT_EQ(host_.renders, renders + ticks) << "every frame of the animation is painted";
+  tick_at(-5000.0, -5000.0);
+  EXPECT_FALSE(overlay_.ticking) << "the still picture is back: the loop sleeps";
 }
 
 TEST_F(TickTest, ReducedMotionBurstsNoSparklesAndPlaysNoTapAnimation) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -129,6 +130,75 @@ TEST(TapFrames, BudgetIsCheckedBeforeDecoding) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(TapFrames::from_sheet("star", animation(2, 1), not_a_picture, &absurd).has_value());
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("too large"));
+}
+
+// A charm whose files are `files` and whose manifest has `animation`.
+swaylet_core::builtin::LoadedCharm charm_with(std::optional<Animation> animation,
+                                              std::vector<swaylet_core::builtin::CharmFile> files) {
+  swaylet_core::builtin::LoadedCharm charm;
+  charm.manifest.id = "sheet-charm";
+  charm.manifest.animation = std::move(animation);
+  charm.row = std::make_shared<const swaylet_core::builtin::BuiltinCharm>(
+      swaylet_core::builtin::BuiltinCharm{"sheet-charm", "{}", std::move(files)});
+  return charm;
+}
+
+TEST(TapFrames, LoadReadsTheSheetAmongTheCharmsFiles) {
+  const auto png = sheet_file("sheet-3x3.png");
+  const std::vector<std::uint8_t> broken = {0x89, 'P', 'N', 'G', 0, 0, 0};
+  const Bitmap small = still(4, 4);
+  const Bitmap large = still(419, 419);
+  const struct {
+    const char* name;
+    std::optional<Animation> animation;
+    std::vector<swaylet_core::builtin::CharmFile> files;
+    const Bitmap* still;
+    std::size_t frames;   // 0: no animation
+    const char* message;  // empty: nothing written
+  } cases[] = {
+      {"sheet that loads", animation(7, 3), {{"tap.png", png}}, &small, 7, ""},
+      {"no animation record", std::nullopt, {{"tap.png", png}}, &small, 0, ""},
+      {"no still picture", animation(7, 3), {{"tap.png", png}}, nullptr, 0, ""},
+      {"sheet not among the files",
+       animation(7, 3),
+       {{"other.png", png}},
+       &small,
+       0,
+       "[swaylet] sheet-charm: missing animation tap.png\n"},
+      {"sheet that is no picture",
+       animation(7, 3),
+       {{"tap.png", broken}},
+       &small,
+       0,
+       "[swaylet] sheet-charm: animation: invalid image: "},
+      {"frames too large at this size",
+       animation(72, 9),
+       {{"tap.png", png}},
+       &large,
+       0,
+       "[swaylet] sheet-charm: animation too large at this size; showing the still picture\n"},
+      // More columns than the sheet has pixels: no cell can be cut.
+      {"sheet narrower than its columns", animation(7, 9), {{"tap.png", png}}, &small, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto charm = charm_with(c.animation, c.files);
+    ::testing::internal::CaptureStderr();
+    const auto frames = TapFrames::load(charm, c.still);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    if (c.frames == 0) {
+      EXPECT_FALSE(frames.has_value()) << c.name;
+    } else {
+      ASSERT_TRUE(frames.has_value()) << c.name;
+      EXPECT_EQ(frames->images.size(), c.frames) << c.name;
+      EXPECT_EQ(frames->images.back().pixels[5], cell_colour(6)) << c.name;
+      EXPECT_EQ(frames->animation, *c.animation) << c.name;
+    }
+    if (std::string(c.message).empty()) {
+      EXPECT_THAT(written, IsEmpty()) << c.name;
+    } else {
+      EXPECT_THAT(written, HasSubstr(c.message)) << c.name;
+    }
+  }
 }
 
 TEST(TapFrames, PokeStartsRestartsAndRespectsReducedMotion) {

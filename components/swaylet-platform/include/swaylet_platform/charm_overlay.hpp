@@ -20,7 +20,9 @@
 #include "swaylet_core/ritual.hpp"
 #include "swaylet_core/settings.hpp"
 #include "swaylet_physics/world.hpp"
+#include "swaylet_render/scene.hpp"
 #include "swaylet_render/sparkle.hpp"
+#include "swaylet_render/svg.hpp"
 
 namespace swaylet_platform {
 
@@ -127,6 +129,18 @@ class CharmActivity {
   virtual std::optional<bool> clock_with_seconds() const = 0;
   // The sparkles to paint, if the charm keeps any.
   virtual const swaylet_render::sparkle::Sparkles* sparkles() const { return nullptr; }
+  // Makes the tap animation's frames at the size of the still picture just
+  // drawn (none when the charm has no picture); a running animation stops.
+  virtual void prepare_tap_frames(const swaylet_render::svg::Bitmap* /*still*/) {}
+  // The frame of the tap animation to draw at `now` instead of the still picture.
+  virtual const swaylet_render::svg::Bitmap* tap_frame(double /*now*/) const { return nullptr; }
+  // A clock charm's hands at a local time of day (seconds since midnight).
+  virtual std::optional<swaylet_render::scene::ClockHands> clock_hands(
+      std::uint32_t /*second_of_day*/) const {
+    return std::nullopt;
+  }
+  // Seconds that a tap's ritual and animation take, whichever is longer.
+  virtual double performance_length() const { return 0.0; }
 };
 
 // A charm that only hangs there: no ritual, tap animation, sparkles, sound or clock.

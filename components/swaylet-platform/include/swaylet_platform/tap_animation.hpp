@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swaylet_core/builtin.hpp"
 #include "swaylet_core/manifest.hpp"
 #include "swaylet_render/svg.hpp"
 
@@ -33,6 +34,12 @@ struct TapFrames {
   Animation animation;
   std::vector<Bitmap> images;  // each exactly the still picture's size
   std::optional<Clock::time_point> started;
+
+  // The frames of `charm`'s tap animation at the size of `still`, its sheet read among the
+  // charm's files. None, silently, when the charm has no animation or no still picture;
+  // otherwise as `from_sheet`.
+  [[nodiscard]] static std::optional<TapFrames> load(
+      const swaylet_core::builtin::LoadedCharm& charm, const Bitmap* still);
 
   // Cuts the sheet into frames stretched to the still picture's size. `sheet` holds the sheet
   // file's bytes, none when the charm has no such file. Failures write one "[swaylet] " line

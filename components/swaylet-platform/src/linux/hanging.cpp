@@ -7,7 +7,9 @@
 
 #include "swaylet_core/emoji.hpp"
 #include "swaylet_platform/charm_world.hpp"
+#include "swaylet_platform/clock.hpp"
 #include "swaylet_platform/ritual_activity.hpp"
+#include "swaylet_platform/tap_animation.hpp"
 #include "swaylet_platform/x11/sound.hpp"
 #include "swaylet_render/image.hpp"
 #include "swaylet_render/svg.hpp"
@@ -61,6 +63,20 @@ PictureResult draw_raster(std::span<const std::uint8_t> bytes, std::uint32_t siz
   return std::optional<Bitmap>(std::move(*resized));
 }
 
+CharmExtras extras_of(const std::shared_ptr<const LoadedCharm>& charm) {
+  CharmExtras extras;
+  if (charm->manifest.animation) {
+    extras.tap_frames = [charm](const Bitmap* still) {
+      return tap_animation::TapFrames::load(*charm, still);
+    };
+  }
+  if (charm->manifest.clock) {
+    extras.dial = clock::dial_of(*charm->manifest.clock);
+  }
+  extras.stop_sound = [] { player().stop_current(); };
+  return extras;
+}
+
 }  // namespace
 
 std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm, const Look& look,
@@ -89,7 +105,7 @@ std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm,
     if (const auto bytes = swaylet_core::builtin::charm_file(*kept, cue.file)) {
       player().play(cue.file, *bytes, cue.volume);
     } else {
-      fmt::print(stderr, "[swaylet] {}: no sound named {}\n", kept->manifest.id, cue.file);
+      fmt::print(stderr, "[swaylet] missing sound {}\n", cue.file);
     }
   };
   overlay::HangingCharm hanging{
@@ -101,9 +117,8 @@ std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm,
                     ? std::optional<std::pair<float, float>>(
                           {(*charm.manifest.attach)[0], (*charm.manifest.attach)[1]})
                     : std::nullopt,
-      .activity = std::make_unique<RitualActivity>(charm.manifest.ritual, seed ^ 0x5eed, play),
-      .tap_frame = nullptr,
-      .clock_hands = nullptr,
+      .activity = std::make_unique<RitualActivity>(charm.manifest.ritual, seed ^ 0x5eed, play,
+                                                   extras_of(kept)),
   };
   return hanging;
 }

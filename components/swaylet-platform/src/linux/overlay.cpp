@@ -142,7 +142,9 @@ class Panel final : public OverlayHost {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    return static_cast<std::uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec);
+    // A leap second reads as :60; the hands stay on :59 for it.
+    return static_cast<std::uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 +
+                                      std::min(local.tm_sec, 59));
   }
 
   PointerReading pointer() override {
@@ -341,14 +343,11 @@ void Panel::render_into(State& state) {
     glow = swaylet_render::scene::Glow{
         Rgba{255.0f / 255.0f, 241.0f / 255.0f, 168.0f / 255.0f, 0.35f}, c, r + 6.0f};
   }
-  std::optional<swaylet_render::scene::ClockHands> hands;
-  if (state.charm.clock_hands) {
-    hands = state.charm.clock_hands();
-  }
+  const CharmActivity& activity = *state.charm.activity;
+  const auto hands = activity.clock_hands(state.panel->local_second_of_day());
   core.drew_clock = hands.has_value();
   core.clock_key = hands ? hands->redraw_key : 0;
-  const Bitmap* tap_frame =
-      state.charm.tap_frame ? state.charm.tap_frame(monotonic_seconds()) : nullptr;
+  const Bitmap* tap_frame = activity.tap_frame(monotonic_seconds());
 
   const Vec2 origin{canvas_left(pin.x, m.rope_length, m.charm_size), 0.0f};
   swaylet_render::scene::Scene scene{.world = snapshot};
@@ -366,7 +365,7 @@ void Panel::render_into(State& state) {
   scene.attach = state.charm.attach;
   scene.tap_frame = tap_frame;
   scene.clock = hands;
-  scene.sparkles = state.charm.activity->sparkles();
+  scene.sparkles = activity.sparkles();
   swaylet_render::scene::paint(state.canvas, scene);
   state.canvas.apply_opacity(core.user_opacity * core.opacity_now);
 
@@ -427,6 +426,8 @@ void refresh_visuals(State& state) {
       state.artwork = std::move(*picture);
     }
   }
+  // Frames are cut at the new picture's size; a running animation stops.
+  state.charm.activity->prepare_tap_frames(state.artwork ? &*state.artwork : nullptr);
   const std::uint64_t width = std::uint64_t{n} * 2;
   state.canvas = Canvas(static_cast<std::uint32_t>(std::min<std::uint64_t>(width, 0xFFFFFFFFu)), n);
   if (core.visible) {
@@ -721,7 +722,8 @@ void bless() {
       const double now = monotonic_seconds();
       state->core.poke(now, *state->charm.activity);
       if (!was_shown) {
-        state->core.hide_at = now + state->charm.performance_length + 3.0;
+        state->core.hide_at =
+            now + state->charm.activity->performance_length() + tick_constants::kAutoHideGrace;
       }
     }
   }

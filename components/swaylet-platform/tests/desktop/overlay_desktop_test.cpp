@@ -1,5 +1,5 @@
-// The overlay on a private X display with a compositing manager: the star
-// hangs from the top edge on a transparent panel, a click on it is a tap and a
+// The overlay on a private X display with a compositing manager: the
+// built-in star hangs from the top edge on a transparent panel, a click on it is a tap and a
 // drag of its pin re-hangs it further along the edge.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "swaylet_platform/x11/hanging.hpp"
 #include "swaylet_platform/x11/overlay.hpp"
 #include "swaylet_render/image.hpp"
 #include "swaylet_render/svg.hpp"
@@ -52,28 +53,9 @@ std::uint32_t at(const Bitmap& b, int x, int y) {
   return b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)];
 }
 
-overlay::HangingCharm star() {
-  swaylet_physics::PhysicsConfig config;
-  config.charm.radius = 32.0f;
-  config.charm.attachment_offset = 32.0f;
-  auto world = swaylet_physics::World::create(config, {0.0f, 0.0f}, 11);
-  const std::string svg = read_text(std::string(SWAYLET_TEST_DATA_DIR) + "/overlay/star.svg");
-  return overlay::HangingCharm{
-      .id = "test-star",
-      .world = std::move(*world),
-      .measures = {.charm_radius = 32.0f, .rope_length = 120.0f, .charm_size = 64.0f},
-      .picture = [svg](std::uint32_t size) -> std::expected<std::optional<Bitmap>, std::string> {
-        auto bitmap = swaylet_render::svg::rasterize_svg(svg, size);
-        if (!bitmap) {
-          return std::unexpected(bitmap.error().text());
-        }
-        return std::optional<Bitmap>(std::move(*bitmap));
-      },
-      .attach = std::nullopt,
-      .activity = std::make_unique<swaylet_platform::StillActivity>(),
-      .tap_frame = nullptr,
-      .clock_hands = nullptr,
-  };
+// Whether a pixel is of the star's gold.
+bool gold(std::uint32_t pixel) {
+  return ((pixel >> 16) & 0xff) > 200u && ((pixel >> 8) & 0xff) > 150u && (pixel & 0xff) < 120u;
 }
 
 TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
@@ -87,44 +69,50 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
 
   overlay::Placement placement;
   placement.x_fraction = 0.5f;
-  ASSERT_TRUE(overlay::install_hanging(false, star(), placement).has_value());
+  namespace hanging = swaylet_platform::x11::hanging;
+  ASSERT_TRUE(hanging::install(false, "lucky-star", placement, hanging::Look{}).has_value());
   swaylet_core::settings::Preferences preferences;
   preferences.step_aside = false;  // a charm that steps aside cannot be clicked
   preferences.motion = swaylet_core::settings::MotionPreference::full;
   overlay::set_preferences(preferences);
   EXPECT_TRUE(overlay::is_visible());
-  EXPECT_EQ(overlay::current_charm_id(), "test-star");
+  EXPECT_EQ(overlay::current_charm_id(), "lucky-star");
   EXPECT_NE(overlay::panel_window(), 0u);
   pump(2500);
 
-  // The 1280-pixel screen: the pin at x 640 on the top edge, the star's
-  // centre about 120 + 32 below it.
+  // The 1280-pixel screen: the pin at x 640 on the top edge, the star some
+  // way below it in the same column, the cord between them.
   const Bitmap shot = screenshot("overlay_star.png");
   ASSERT_EQ(shot.width, 1280u);
-  const std::uint32_t star_pixel = at(shot, 640, 152);
-  const auto red = (star_pixel >> 16) & 0xff;
-  const auto green = (star_pixel >> 8) & 0xff;
-  const auto blue = star_pixel & 0xff;
-  EXPECT_GT(red, 200u) << std::hex << star_pixel;
-  EXPECT_GT(green, 150u) << std::hex << star_pixel;
-  EXPECT_LT(blue, 120u) << std::hex << star_pixel;
+  int star_top = -1;
+  int star_bottom = -1;
+  for (int y = 0; y < 400; ++y) {
+    if (gold(at(shot, 640, y))) {
+      star_top = star_top < 0 ? y : star_top;
+      star_bottom = y;
+    }
+  }
+  ASSERT_GT(star_top, 40) << "the star hangs below the top edge on its cord";
+  ASSERT_GT(star_bottom - star_top, 20) << "the star at its drawn size";
+  const int star_y = (star_top + star_bottom) / 2;
   int cord_pixels = 0;
   for (int x = 630; x <= 650; ++x) {
-    cord_pixels += at(shot, x, 70) != at(before, x, 70) ? 1 : 0;
+    cord_pixels += at(shot, x, star_top / 2) != at(before, x, star_top / 2) ? 1 : 0;
   }
   EXPECT_GE(cord_pixels, 1) << "the cord";
   EXPECT_LE(cord_pixels, 4) << "a thin cord";
   // Inside the panel but away from the charm the desktop shows through.
-  EXPECT_EQ(at(shot, 400, 300), at(before, 400, 300));
+  EXPECT_EQ(at(shot, 400, star_y + 100), at(before, 400, star_y + 100));
   EXPECT_EQ(at(shot, 900, 40), at(before, 900, 40));
+  const std::string on_star = "xdotool mousemove 640 " + std::to_string(star_y);
 
-  run("xdotool mousemove 640 152");
+  run(on_star);
   pump(300);
   run("xdotool click 1");
   pump(300);
   ASSERT_EQ(taps.size(), 1u);
   EXPECT_NEAR(taps[0].x, 640.0, 12.0);
-  EXPECT_GT(taps[0].y, 150.0);
+  EXPECT_GT(taps[0].y, star_y);
   EXPECT_DOUBLE_EQ(taps[0].scale, 1.0);
   EXPECT_TRUE(placements.empty());
 
@@ -139,7 +127,7 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
       },
       [&](const std::string& id) { chosen.push_back(id); });
   pump(1500);
-  run("xdotool mousemove 640 152");
+  run(on_star);
   pump(300);
   run("(sleep 1; xdotool key Escape) &");
   run("xdotool click 3");
@@ -163,6 +151,69 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   run("xdotool mousemove 1200 700");
   pump(1500);
   screenshot("overlay_star_moved.png");
+
+  // A downloaded clock charm with a tap sheet: its hands show at rest, and a
+  // tap plays the sheet's frames in place of its picture, then the picture
+  // is back.
+  const auto file = [](const char* name, const std::string& text) {
+    return swaylet_core::builtin::CharmFile{name, {text.begin(), text.end()}};
+  };
+  const std::string manifest = R"({"schemaVersion": 1, "id": "tap-clock", "name": "Tap clock",
+    "description": "", "origin": "", "artwork": {"kind": "svg", "path": "face.svg"}, "size": 60,
+    "clock": {"center": [0.5, 0.5], "radius": 0.45, "hands": "#0000FF"},
+    "animation": {"sheet": "tap.png", "frames": 7, "columns": 3, "fps": 4, "loops": 1}})";
+  const std::string data = SWAYLET_TEST_DATA_DIR;
+  ASSERT_TRUE(swaylet_core::builtin::register_downloaded(
+      {file("manifest.json", manifest), file("face.svg", read_text(data + "/overlay/star.svg")),
+       file("tap.png", read_text(data + "/tap/sheet-3x3.png"))}));
+  ASSERT_TRUE(hanging::set_charm("tap-clock").has_value());
+  pump(2000);
+  // Pixels of the charm's column band: gold of the picture, blue of the
+  // hands, the dark reds of the sheet's frames.
+  struct Seen {
+    int gold = 0;
+    int blue = 0;
+    int frame = 0;
+    int x = 0;
+    int y = 0;
+  };
+  const auto look = [](const Bitmap& b) {
+    Seen seen;
+    for (int y = 0; y < 500; ++y) {
+      for (int x = 740; x < 940; ++x) {
+        const std::uint32_t p = at(b, x, y);
+        const std::uint32_t r = (p >> 16) & 0xff;
+        const std::uint32_t g = (p >> 8) & 0xff;
+        const std::uint32_t bl = p & 0xff;
+        if (gold(p)) {
+          ++seen.gold;
+          seen.x = x;
+          seen.y = y;
+        }
+        seen.blue += bl > 200 && r < 60 && g < 60 ? 1 : 0;
+        seen.frame += r >= 10 && r <= 160 && g < 12 && bl < 12 ? 1 : 0;
+      }
+    }
+    return seen;
+  };
+  const Seen at_rest = look(screenshot("overlay_clock.png"));
+  ASSERT_GT(at_rest.gold, 500) << "the clock charm's picture";
+  EXPECT_GT(at_rest.blue, 20) << "its hands";
+  EXPECT_EQ(at_rest.frame, 0);
+
+  run("xdotool mousemove " + std::to_string(at_rest.x) + " " + std::to_string(at_rest.y));
+  pump(300);
+  run("xdotool click 1");
+  pump(300);
+  const Seen tapped = look(screenshot("overlay_clock_tapped.png"));
+  EXPECT_GT(tapped.frame, 500) << "a frame of the sheet in place of the picture";
+  EXPECT_LT(tapped.gold, at_rest.gold / 10);
+  EXPECT_EQ(taps.size(), 2u);
+  run("xdotool mousemove 1200 700");
+  pump(2000);  // seven frames at four a second
+  const Seen after = look(screenshot("overlay_clock_after.png"));
+  EXPECT_EQ(after.frame, 0);
+  EXPECT_GT(after.gold, 500) << "the picture is back";
 
   overlay::set_visible(false);
   EXPECT_FALSE(overlay::is_visible());

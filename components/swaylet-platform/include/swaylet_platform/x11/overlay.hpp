@@ -50,13 +50,6 @@ struct HangingCharm {
   std::optional<std::pair<float, float>> attach;
   // Ritual, sparkles, tap animation, sounds and clock face. Never null.
   std::unique_ptr<CharmActivity> activity;
-  // The tap-animation frame to draw at a time, if any (pictures at the still's size).
-  std::function<const swaylet_render::svg::Bitmap*(double now)> tap_frame;
-  // The clock hands for the current local time, for a clock charm.
-  std::function<std::optional<swaylet_render::scene::ClockHands>()> clock_hands;
-  // Seconds a bless waits before it hides a charm that was hidden: the
-  // longer of the ritual and the tap animation.
-  double performance_length = 0.0;
 };
 
 struct OverlayError {
