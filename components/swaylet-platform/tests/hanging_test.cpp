@@ -34,6 +34,7 @@ TEST(Hanging, AnEmojiCharmDrawsTheChosenEmojiOrTheDefault) {
   auto emoji_charm = swaylet_core::builtin::load_charm("lucky-star");
   ASSERT_TRUE(emoji_charm);
   emoji_charm->artwork.reset();
+  emoji_charm->manifest.id = "emoji";
   const auto& rows = swaylet_core::emoji::all();
   ASSERT_GT(rows.size(), 1u);
   const auto chosen =
@@ -47,6 +48,14 @@ TEST(Hanging, AnEmojiCharmDrawsTheChosenEmojiOrTheDefault) {
   ASSERT_TRUE(a && b && a->has_value() && b->has_value());
   // The unknown emoji falls back to the default, which is another picture.
   EXPECT_NE((*a)->pixels, (*b)->pixels);
+
+  // Any other charm without a picture is a plain disc, whatever emoji was chosen.
+  emoji_charm->manifest.id = "not-the-emoji-charm";
+  const auto other =
+      make(*emoji_charm,
+           Look{.emoji = std::string(rows[1].emoji), .size_scale = 1.4f, .cord_scale = 0.5f}, 1);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->picture);
 }
 
 TEST(Hanging, ScalesThatDoNotValidateBuildNothing) {

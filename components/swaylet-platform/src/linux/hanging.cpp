@@ -22,6 +22,9 @@ using swaylet_core::builtin::LoadedCharm;
 using swaylet_render::svg::Bitmap;
 using PictureResult = std::expected<std::optional<Bitmap>, std::string>;
 
+// The id of the charm that shows the emoji the user chose.
+constexpr std::string_view kEmojiCharm = "emoji";
+
 struct Current {
   std::string id;
   Look look;
@@ -96,7 +99,9 @@ std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm,
       return draw_raster(std::get<swaylet_core::builtin::RasterPicture>(*kept->artwork).bytes,
                          size);
     };
-  } else {
+  } else if (charm.manifest.id == kEmojiCharm) {
+    // Only the emoji charm shows the chosen emoji; another charm without a
+    // picture of its own is drawn as a plain disc.
     const auto row = look.emoji ? swaylet_core::emoji::find(*look.emoji) : std::nullopt;
     const std::string_view svg = (row ? *row : swaylet_core::emoji::default_emoji()).svg;
     picture = [svg](std::uint32_t size) { return draw_svg(svg, size); };
@@ -169,7 +174,8 @@ std::expected<void, std::string> set_emoji(const std::string& emoji) {
   }
   Look look = current().look;
   look.emoji = emoji;
-  if (current().id.empty()) {
+  // Another charm only remembers the emoji until the emoji charm is hung.
+  if (current().id != kEmojiCharm) {
     current().look = look;
     return {};
   }
