@@ -23,16 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls a command every tenth of a second for up to $1 seconds.
-wait_for() {
-  local seconds="$1"
-  shift
-  for _ in $(seq "$((seconds * 10))"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
 
 fail() {
   echo "$1"
@@ -58,14 +50,6 @@ pink="#ff00c8"
 publish_charm e2e-aqua-charm "Aqua Test Charm" "$aqua"
 publish_charm e2e-pink-charm "Pink Test Charm" "$pink"
 
-# Where a colour is drawn in an image, as WxH+X+Y; fails where it is not.
-found=""
-find_colour() {
-  local image="$1" colour="$2"
-  found="$(convert "$image" -alpha off -fuzz 6% -fill black +opaque "$colour" -format '%@' info: 2>/dev/null)"
-  [[ "$found" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] >= 8 && BASH_REMATCH[2] >= 8))
-}
-
 "$storage" "$root" >"$work/storage.log" &
 pids+=($!)
 wait_for 10 test -s "$work/storage.log" || fail "the storage server did not start"
@@ -85,50 +69,33 @@ synced() {
 wait_for 30 synced || fail "the charms were not synced"
 grep -q '"charm": "lucky-star"' "$state" || fail "the star is not the charm hanging at first"
 
-# The main window, as a bare launch opens it: at the settings; the first stop
-# of the keyboard is the side bar's gallery.
-PATH="$(dirname "$app"):$PATH" swaylet
-main_window() {
-  window="$(xdotool search --onlyvisible --name '^Swaylet$' 2>/dev/null | head -n 1)"
-  [[ -n "$window" ]]
-}
-wait_for 20 main_window || fail "no window titled Swaylet was shown"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-win_x="$X" win_y="$Y" win_w="$WIDTH" win_h="$HEIGHT"
+# The main window opens at the settings; the first stop of the keyboard is the
+# side bar's gallery.
+open_main_window "$app" || fail "no window titled Swaylet was shown"
 shot="$out/gallery.png"
-window_shot() { import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$shot"; }
-# The unfilled part of a slider's track has a colour of its own.
-settings_drawn() { window_shot && find_colour "$shot" "#dcd8e6"; }
-wait_for 60 settings_drawn || fail "the main window's page was not drawn"
+wait_for 60 settings_drawn "$shot" || fail "the main window's page was not drawn"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key Tab Return
 
-# Where a colour is drawn, as the centre "X Y" and the width of its box.
-centre_of() {
-  [[ "$1" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
-    echo "$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2)) ${BASH_REMATCH[1]}"
-}
-pink_at=""
-both_listed() {
-  window_shot && find_colour "$shot" "$aqua" && find_colour "$shot" "$pink" && pink_at="$found"
-}
+both_listed() { window_shot "$shot" && find_colour "$shot" "$aqua" 6% && find_colour "$shot" "$pink" 6%; }
 wait_for 30 both_listed || fail "the gallery does not show both synced charms (see $shot)"
-read -r tile_x tile_y tile_w <<<"$(centre_of "$pink_at")"
 
 # A folded category shows its charms as small round previews; a click on one
-# unfolds it, and both synced charms show as tiles. The page lays itself out again as it unfolds: the pink tile is
-# clicked once two screenshots in a row agree on where it is.
-if ((tile_w < 40)); then
+# unfolds it, and both synced charms show as tiles. The page lays itself out
+# again as it unfolds: the pink tile is clicked once two screenshots in a row
+# agree on where it is.
+tile_x=$((found_x + found_w / 2)) tile_y=$((found_y + found_h / 2))
+if ((found_w < 40)); then
   xdotool mousemove --window "$window" "$tile_x" "$tile_y" click 1
 fi
+pink_at=""
 tile_shown() {
-  local previous="$pink_at"
-  local aqua_w
-  window_shot && find_colour "$shot" "$aqua" || return 1
-  read -r _ _ aqua_w <<<"$(centre_of "$found")"
-  find_colour "$shot" "$pink" && pink_at="$found" || return 1
-  read -r tile_x tile_y tile_w <<<"$(centre_of "$pink_at")"
-  ((tile_w >= 40 && aqua_w >= 40)) && [[ "$pink_at" == "$previous" ]]
+  local previous="$pink_at" aqua_w
+  window_shot "$shot" && find_colour "$shot" "$aqua" 6% || return 1
+  aqua_w="$found_w"
+  find_colour "$shot" "$pink" 6% || return 1
+  pink_at="$found" tile_x=$((found_x + found_w / 2)) tile_y=$((found_y + found_h / 2))
+  ((found_w >= 40 && aqua_w >= 40)) && [[ "$pink_at" == "$previous" ]]
 }
 wait_for 20 tile_shown || fail "the synced charms' tiles were not shown (see $shot)"
 
@@ -138,13 +105,13 @@ desktop_shot() {
   mogrify -fill black -draw "rectangle $win_x,$win_y $((win_x + win_w - 1)),$((win_y + win_h - 1))" "$1"
 }
 desktop_shot "$out/gallery-desktop-before.png"
-! find_colour "$out/gallery-desktop-before.png" "$pink" || fail "the pink charm hangs before the click"
+! find_colour "$out/gallery-desktop-before.png" "$pink" 6% || fail "the pink charm hangs before the click"
 
 xdotool mousemove --window "$window" "$tile_x" "$tile_y" click 1
 hung() { grep -q '"charm": "e2e-pink-charm"' "$state"; }
 wait_for 20 hung || fail "the click did not save the pink charm as the hanging one"
-overlay_shows() { desktop_shot "$out/gallery-desktop-after.png" && find_colour "$out/gallery-desktop-after.png" "$pink"; }
+overlay_shows() { desktop_shot "$out/gallery-desktop-after.png" && find_colour "$out/gallery-desktop-after.png" "$pink" 6%; }
 wait_for 10 overlay_shows || fail "the overlay does not draw the pink charm"
-window_shot
+window_shot "$shot"
 kill -0 "$pid" || fail "swaylet ended"
 echo "the gallery listed both synced charms; a click hung the pink one; screenshots in $out"

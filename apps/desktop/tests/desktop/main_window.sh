@@ -1,0 +1,54 @@
+# shellcheck shell=bash disable=SC2034
+# Shared by the desktop tests that drive the main window (sourced, not run).
+# The page cannot be asked where its controls are, so the tests find them on
+# screenshots by colours that nothing else on the desktop is drawn in.
+
+# Polls a command every tenth of a second for up to $1 seconds.
+wait_for() {
+  local seconds="$1"
+  shift
+  for _ in $(seq "$((seconds * 10))"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Where a colour (give or take a fuzz, 0% by default) is drawn in an image:
+# sets `found` to its box, WxH+X+Y, and `found_x`/`found_y`/`found_w`/`found_h`;
+# fails where it is not drawn.
+found=""
+find_colour() {
+  local image="$1" colour="$2" fuzz="${3:-0%}"
+  found="$(convert "$image" -alpha off -fuzz "$fuzz" -fill black +opaque "$colour" -format '%@' info: 2>/dev/null)"
+  [[ "$found" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  found_w="${BASH_REMATCH[1]}" found_h="${BASH_REMATCH[2]}"
+  found_x="${BASH_REMATCH[3]}" found_y="${BASH_REMATCH[4]}"
+  ((found_w >= 8 && found_h >= 8))
+}
+
+# Starts "swaylet" as the desktop's launcher does (by name, from the path, no
+# arguments) while $1 runs; the running one opens its main window. Sets
+# `window` and its place on the screen `win_x`, `win_y`, `win_w`, `win_h`.
+main_window_shown() {
+  window="$(xdotool search --onlyvisible --name '^Swaylet$' 2>/dev/null | head -n 1)"
+  [[ -n "$window" ]]
+}
+open_main_window() {
+  PATH="$(dirname "$1"):$PATH" swaylet
+  wait_for 20 main_window_shown || return 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  win_x="$X" win_y="$Y" win_w="$WIDTH" win_h="$HEIGHT"
+}
+
+# A screenshot of the main window alone into $1.
+window_shot() {
+  import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$1"
+}
+
+# The window opens blank and the page draws itself once the web process has
+# started; it opens at the settings, whose slider tracks have a colour of
+# their own. Sets `found*` to the tracks' box.
+settings_drawn() {
+  window_shot "$1" && find_colour "$1" "#dcd8e6" && ((found_w > 50))
+}
