@@ -6,6 +6,7 @@
 #include "charm_catalog.hpp"
 #include "controller.hpp"
 #include "menu_builder.hpp"
+#include "rotation.hpp"
 #include "swaylet_core/builtin.hpp"
 #include "swaylet_core/i18n.hpp"
 #include "updates.hpp"
@@ -28,6 +29,8 @@ std::vector<MenuEntry> menu_entries(App& app) {
     // The overlay shows the emoji the state keeps.
     in.overlay.emoji = in.state.emoji;
   }
+  if (auto timer = rotation_status(app))
+    in.timer = menu_builder::TimerStatus{timer->pack_name, timer->paused};
   in.buddy = buddy::menu_state(app);
   in.on_main_thread = app.desktop.on_main_thread();
   if (in.on_main_thread)
@@ -81,6 +84,14 @@ void run_menu_action(App& app, std::string_view id) {
     show_main_window(app, "appearance");
   } else if (id == "about") {
     show_main_window(app, "about");
+  } else if (id == "rotate:next") {
+    // Moving on refreshes the menu itself.
+    rotate_next(app, true);
+    return;
+  } else if (id == "rotate:pause" || id == "rotate:resume") {
+    set_rotation_paused(app, id == "rotate:pause");
+  } else if (id == "rotate:stop") {
+    stop_rotation(app);
   } else if (id == "rotate:settings") {
     show_main_window(app, "timer");
   } else if (id == "buddy:add") {

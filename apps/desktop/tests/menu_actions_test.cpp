@@ -187,6 +187,29 @@ TEST_F(MenuActionsTest, TheUpdateItemPrintsWhyThePageDidNotOpen) {
   EXPECT_EQ(desktop.event_names(), std::vector<std::string>{"charms-changed"});
 }
 
+TEST_F(MenuActionsTest, TheTimersItemsPauseResumeAndStopItThroughTheMenu) {
+  std::filesystem::create_directories(options.paths.folder);
+  std::ofstream(options.paths.state_file) << R"({"charm": "a", "favorites": ["a", "b"],
+             "rotation": {"source": "favorites", "every": "1h"}})";
+  start();
+  auto submenu_title = [this] {
+    for (const MenuEntry& entry : desktop.menus.back()) {
+      if (const auto* submenu = std::get_if<MenuEntry::Submenu>(&entry.value);
+          submenu && submenu->title.starts_with("Changing charm"))
+        return submenu->title;
+    }
+    return std::string("(no timer submenu)");
+  };
+  controller::run_menu_action(*app, "rotate:pause");
+  EXPECT_EQ(submenu_title(), "Changing charm (paused)");
+  controller::run_menu_action(*app, "rotate:resume");
+  EXPECT_EQ(submenu_title(), "Changing charm");
+  controller::run_menu_action(*app, "rotate:next");
+  EXPECT_EQ(app->shared().snapshot().charm, "b");
+  controller::run_menu_action(*app, "rotate:stop");
+  EXPECT_EQ(submenu_title(), "(no timer submenu)");
+}
+
 // ---- the main window ----------------------------------------------------------
 
 TEST_F(MenuActionsTest, TheMainWindowOpensFittedToTheCharmsDisplay) {
