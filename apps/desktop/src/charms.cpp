@@ -16,7 +16,8 @@ CharmSource builtin_charms() {
                       manifest.size,
                       manifest.rope.length,
                       manifest.buddy.has_value(),
-                      manifest.saying_template.has_value()};
+                      manifest.saying_template.has_value(),
+                      manifest.clock.has_value()};
   };
   source.listable = [] {
     std::vector<std::string> ids;

@@ -21,6 +21,7 @@ struct CharmFacts {
   std::optional<float> rope_length;  // points
   bool buddy = false;                // a desk buddy's walker: never hangs
   bool saying_template = false;
+  bool clock_face = false;  // a clock charm: its alarm and chime apply
 };
 
 struct CharmSource {

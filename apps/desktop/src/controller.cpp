@@ -11,8 +11,10 @@
 #include "gallery.hpp"
 #include "install_identity.hpp"
 #include "menu.hpp"
+#include "notices.hpp"
 #include "own_charms.hpp"
 #include "rotation.hpp"
+#include "saying.hpp"
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/text.hpp"
 
@@ -96,7 +98,7 @@ Ticks default_ticks() {
   Ticks ticks;
   ticks.rotation = [](App& app) { rotation_tick(app); };
   ticks.greetings = [](App&) {};
-  ticks.notices = [](App& app) { notices_tick(app); };
+  ticks.notices = [](App& app) { notices::tick(app); };
   ticks.countdown = [](App&) {};
   ticks.buddy = [](App&) {};
   return ticks;
@@ -620,8 +622,7 @@ std::expected<void, std::string> setup(App& app) {
     return std::unexpected("could not create the status-bar icon: " + icon.error());
 
   app.overlay.set_on_visibility([&app](bool visible) { on_visibility(app, visible); });
-  // The tap opens the saying bubble once sayings exist.
-  app.overlay.set_on_tap([](const TapAt&) {});
+  app.overlay.set_on_tap([&app](const TapAt& tap) { saying::on_tap(app, tap); });
 
   for (const std::string& link : app.options.launch_links)
     links::handle_link(app, link);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "links.hpp"
+
 namespace swaylet_desktop::entry {
 
 bool debug_physics_requested(std::span<const std::string> args,
@@ -12,12 +14,7 @@ bool debug_physics_requested(std::span<const std::string> args,
 }
 
 std::vector<std::string> launch_links(std::span<const std::string> args) {
-  std::vector<std::string> links;
-  for (const std::string& arg : args) {
-    if (arg.size() > 8 && arg.starts_with("swaylet:"))
-      links.push_back(arg);
-  }
-  return links;
+  return links::link_arguments(args);
 }
 
 }  // namespace swaylet_desktop::entry

@@ -15,7 +15,8 @@ namespace swaylet_desktop::entry {
 bool debug_physics_requested(std::span<const std::string> args,
                              std::optional<std::string_view> environment_value);
 
-// The arguments that are links of the "swaylet" scheme, in order.
+// The arguments after the program's name that are links of the "swaylet"
+// scheme, in order.
 std::vector<std::string> launch_links(std::span<const std::string> args);
 
 }  // namespace swaylet_desktop::entry

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <glib.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 #include "menu.hpp"
 #include "server.hpp"
 #include "shell_desktop.hpp"
+#include "shortcuts.hpp"
 #include "swaylet_shell/app_context.hpp"
+#include "swaylet_shell/desktop_entry.hpp"
 #include "swaylet_shell/main_loop.hpp"
 #include "swaylet_shell/shell.hpp"
 #include "swaylet_shell/single_instance.hpp"
@@ -131,16 +134,19 @@ int main(int argc, char** argv) {
 
   commands::register_all(**shell, app);
   desktop.set_menu_handler([&app](const std::string& id) { controller::run_menu_action(app, id); });
-  instance.start((*shell)->loop(), [&app](std::vector<std::string> later) {
-    for (const std::string& link : entry::launch_links(later)) {
-      links::handle_link(app, link);
-    }
-    // The program's own name is not an argument: a launch as plain "swaylet"
-    // must still open the window.
-    const std::vector<std::string> rest(later.empty() ? later.begin() : later.begin() + 1,
-                                        later.end());
-    controller::on_second_instance(app, rest);
+  desktop.set_hot_key_handler([&app](const std::string& accelerator) {
+    shortcuts::on_global_shortcut(app, accelerator, shortcuts::KeyState::pressed);
   });
+  instance.start((*shell)->loop(),
+                 [&app](std::vector<std::string> later) { links::on_second_instance(app, later); });
+  // Browsers reach the program that the scheme's entry names: keep it ours.
+  const auto& config = (*shell)->context().config;
+  if (auto kept = links::keep_scheme_registered(
+          g_get_user_data_dir(), config.identifier, config.product_name,
+          swaylet_shell::current_program(), swaylet_shell::register_link_scheme);
+      !kept) {
+    fmt::print(stderr, "[swaylet] could not register swaylet links: {}\n", kept.error());
+  }
 
   (*shell)->loop().post([&app, &shell] {
     if (auto ready = controller::setup(app); !ready) {

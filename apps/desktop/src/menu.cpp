@@ -186,15 +186,4 @@ void show_main_window(App& app, std::string_view page) {
   app.desktop.present_window(kMainWindow);
 }
 
-void on_second_instance(App& app, const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg.size() > 6 && arg.starts_with("swaylet"))
-      return;
-  }
-  show_main_window(app, "appearance");
-}
-
-// The tips and the daily news notice come with their own features.
-void notices_tick(App&) {}
-
 }  // namespace swaylet_desktop::controller

@@ -21,9 +21,5 @@ std::expected<void, std::string> update_tray_menu(App& app);
 void refresh_tray(App& app);
 void run_menu_action(App& app, std::string_view id);
 void show_main_window(App& app, std::string_view page);
-// A later launch's arguments, handed over by the single-instance guard.
-void on_second_instance(App& app, const std::vector<std::string>& args);
-// The main-thread work of the 3-second thread.
-void notices_tick(App& app);
 
 }  // namespace swaylet_desktop::controller

@@ -64,6 +64,12 @@ class OverlayPort {
   virtual void set_opacity(float opacity) = 0;
   // Forgets the re-hide a bless of a hidden charm leaves pending.
   virtual void clear_auto_hide() = 0;
+  // Shows a hidden charm, kicks it and plays its ritual, hiding it again
+  // afterwards when it was hidden.
+  virtual void bless() = 0;
+  // Whether the charm began to fade aside from the cursor since the last
+  // call (the flag is taken).
+  virtual bool take_stepped_aside() = 0;
 
   // Callback slots: storing replaces what was there.
   virtual void set_context_menu(MenuProvider provider, MenuHandler handler) = 0;

@@ -76,6 +76,14 @@ void X11Overlay::clear_auto_hide() {
   overlay::clear_auto_hide();
 }
 
+void X11Overlay::bless() {
+  overlay::bless();
+}
+
+bool X11Overlay::take_stepped_aside() {
+  return overlay::STEPPED_ASIDE.exchange(false);
+}
+
 void X11Overlay::set_context_menu(MenuProvider provider, MenuHandler handler) {
   overlay::set_context_menu(std::move(provider), std::move(handler));
 }

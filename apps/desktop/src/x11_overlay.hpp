@@ -26,6 +26,8 @@ class X11Overlay final : public OverlayPort {
   std::optional<std::string> charm_id() const override;
   void set_opacity(float opacity) override;
   void clear_auto_hide() override;
+  void bless() override;
+  bool take_stepped_aside() override;
 
   void set_context_menu(MenuProvider provider, MenuHandler handler) override;
   void set_on_placement(OnPlacement callback) override;

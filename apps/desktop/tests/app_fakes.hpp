@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "controller.hpp"
@@ -34,6 +35,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   bool is_installed = false;
   bool is_visible = true;
   bool is_held = false;
+  bool stepped_aside = false;
   std::string refuse_install;  // an error text install answers, when set
   std::pair<float, float> scale{0.0f, 0.0f};
   float opacity = 1.0f;
@@ -91,6 +93,11 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   std::optional<std::string> charm_id() const override { return shown_charm; }
   void set_opacity(float value) override { opacity = value; }
   void clear_auto_hide() override { calls.push_back("clear_auto_hide"); }
+  void bless() override {
+    calls.push_back("bless");
+    is_visible = true;
+  }
+  bool take_stepped_aside() override { return std::exchange(stepped_aside, false); }
   void set_context_menu(MenuProvider provider, MenuHandler handler) override {
     calls.push_back("slot context_menu");
     menu_provider = std::move(provider);
@@ -110,7 +117,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   }
 };
 
-class FakeDesktop final : public swaylet_desktop::DesktopPort {
+class FakeDesktop : public swaylet_desktop::DesktopPort {
  public:
   mutable std::mutex mutex;
   // Posts from other threads wait here until run_posted(); on the "main
@@ -118,6 +125,7 @@ class FakeDesktop final : public swaylet_desktop::DesktopPort {
   std::deque<std::function<void()>> queued;
   std::vector<std::pair<std::string, swaylet_core::json::Value>> events;
   std::vector<std::pair<std::string, std::string>> notifications;
+  std::string notify_error;  // what notify answers after recording, when set
   std::vector<std::vector<swaylet_core::MenuEntry>> menus;
   bool icon = false;
   std::vector<std::string> hot_keys;
@@ -168,6 +176,8 @@ class FakeDesktop final : public swaylet_desktop::DesktopPort {
   }
   std::expected<void, std::string> notify(std::string_view title, std::string_view body) override {
     notifications.emplace_back(std::string(title), std::string(body));
+    if (!notify_error.empty())
+      return std::unexpected(notify_error);
     return {};
   }
   std::expected<void, std::string> create_status_icon(

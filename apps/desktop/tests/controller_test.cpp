@@ -403,13 +403,4 @@ TEST_F(ControllerTest, TicksArePostedInTheirOrderAndRunOnTheMainThread) {
   EXPECT_LT(first("buddy"), first("greetings"));
 }
 
-TEST_F(ControllerTest, ASecondLaunchOpensAppearanceUnlessItCarriesALink) {
-  start();
-  controller::on_second_instance(*app, {});
-  controller::on_second_instance(*app, {"swaylet://hide"});
-  controller::on_second_instance(*app, {"--debug-physics"});
-  EXPECT_THAT(desktop.window_calls, ElementsAre("create index.html?page=appearance", "present main",
-                                                "navigate main \"appearance\"", "present main"));
-}
-
 }  // namespace
