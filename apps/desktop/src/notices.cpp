@@ -6,6 +6,7 @@
 
 #include "clock_charm.hpp"
 #include "links.hpp"
+#include "news.hpp"
 #include "saying.hpp"
 #include "swaylet_core/banners.hpp"
 #include "swaylet_core/i18n.hpp"
@@ -15,12 +16,6 @@ namespace swaylet_desktop::notices {
 namespace banners = swaylet_core::banners;
 namespace i18n = swaylet_core::i18n;
 using controller::AppState;
-
-std::int64_t local_day(std::int64_t unix_seconds, std::int64_t utc_offset) {
-  const std::int64_t seconds = std::max<std::int64_t>(unix_seconds, 0) + utc_offset;
-  // Rounded down, also for an offset that takes the first day below zero.
-  return seconds >= 0 ? seconds / 86'400 : -((-seconds + 86'399) / 86'400);
-}
 
 Notices::Notices(saying::Bubble bubble, std::function<double()> monotonic)
     : bubble_(std::move(bubble)), monotonic_(std::move(monotonic)) {}
@@ -69,7 +64,7 @@ void Notices::news(controller::App& app) {
   const AppState state = app.shared().snapshot();
   if (!state.preferences.new_charm_alerts)
     return;
-  const std::int64_t today = local_day(app.options.unix_time(), app.options.utc_offset());
+  const std::int64_t today = news::local_day(app.options.unix_time(), app.options.utc_offset());
   if (state.preferences.news_notified_day == today)
     return;
 

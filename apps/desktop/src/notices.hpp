@@ -20,10 +20,6 @@ namespace swaylet_desktop::notices {
 inline constexpr std::size_t kNewsKept = 100;
 inline constexpr double kNewsCheckSeconds = 60.0;
 
-// The local day number: whole days in Unix seconds plus the local offset,
-// a clock before 1970 counting as 0 seconds.
-std::int64_t local_day(std::int64_t unix_seconds, std::int64_t utc_offset);
-
 class Notices {
  public:
   // `monotonic` gives seconds on a clock that never goes back.

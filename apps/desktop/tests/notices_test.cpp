@@ -238,20 +238,4 @@ TEST_F(NoticesTick, AFailedNotificationIsSaidAndStillCounts) {
   EXPECT_EQ(saved_preferences().news_notified_day, 20602);
 }
 
-TEST(LocalDay, WholeDaysOfLocalTimeFromZeroAt1970) {
-  const std::tuple<std::int64_t, std::int64_t, std::int64_t> rows[] = {
-      {0, 0, 0},
-      {86'399, 0, 0},
-      {86'400, 0, 1},
-      {kNow, 0, 20601},
-      {kNow, kIndia, 20602},
-      {-5, 0, 0},
-      {0, -3600, -1},
-      {kLocalMidnight, kIndia, 20603},
-      {kLocalMidnight - 1, kIndia, 20602},
-  };
-  for (const auto& [unix_seconds, offset, day] : rows)
-    EXPECT_EQ(notices::local_day(unix_seconds, offset), day) << unix_seconds << " " << offset;
-}
-
 }  // namespace
