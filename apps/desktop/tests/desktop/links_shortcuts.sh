@@ -3,7 +3,7 @@
 # inside scripts/with-test-desktop.sh):
 #   - "swaylet swaylet://hide" as a second launch exits 0 and the charm hides
 #     (the status-bar menu, read over D-Bus, offers to show it again);
-#   - six link launches at once give exactly one "too many" line;
+#   - six links at once give exactly one "too many" line;
 #   (that a later launch without a link opens the main window is
 #   settings_saved.sh's first step);
 #   - the toggle key shows the charm again, and a key held down toggles once.
@@ -59,16 +59,13 @@ wait_for "the menu does not offer to show the charm again" menu_says "Show charm
 main_window_open && fail "a link opened the main window"
 
 # The bucket is full again after a moment (two tokens a second); then six
-# launches at once: five run, the sixth is refused with one line.
+# links in one instant: five run, the sixth is refused with one line. They
+# come in one later launch: six launches of their own may start further apart
+# than the half second in which the bucket earns a token back on a busy
+# machine, and the count would then depend on the machine's speed.
 sleep 1
-launches=()
-for _ in 1 2 3 4 5 6; do
-  "$app" swaylet://ritual &
-  launches+=($!)
-done
-for launch in "${launches[@]}"; do
-  wait "$launch" || fail "a link launch did not exit 0"
-done
+"$app" swaylet://ritual swaylet://ritual swaylet://ritual swaylet://ritual swaylet://ritual \
+  swaylet://ritual || fail "the launch with six links exited $?"
 wait_for "the refused link was not reported" grep -q "too many in a short time" "$log"
 sleep 0.5
 too_many=$(grep -c "ignoring link: too many in a short time" "$log" || true)
