@@ -373,26 +373,29 @@ TEST_F(ControllerTest, TicksArePostedInTheirOrderAndRunOnTheMainThread) {
   options.ticks = {record("rotation"), record("greetings"), record("notices"), record("second"),
                    record("buddy")};
   using std::chrono::milliseconds;
-  options.periods = {milliseconds(200), milliseconds(300), milliseconds(30), milliseconds(10),
-                     milliseconds(200)};
+  // Periods far apart, so only a thread held back for a good part of a
+  // period could change which ticker fires first.
+  options.periods = {milliseconds(400), milliseconds(1000), milliseconds(100), milliseconds(10),
+                     milliseconds(400)};
   start();
   EXPECT_TRUE(ran.empty());  // a thread sleeps first, then posts
   auto count = [&](std::string_view name) {
     std::lock_guard lock(mutex);
     return std::count(ran.begin(), ran.end(), name);
   };
-  // Run what was posted until the slowest ticker has fired once; each ticker
-  // keeps its period from the start, so the faster ones have fired by then
-  // however slowly this machine runs.
+  // Run what was posted until the slowest ticker has fired once and the
+  // faster ones have caught up with their schedule; each ticker keeps its
+  // period from the start, so a late thread posts its missed ticks.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (count("greetings") == 0 && std::chrono::steady_clock::now() < give_up) {
+  while ((count("greetings") == 0 || count("second") < 80 || count("notices") < 8) &&
+         std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(milliseconds(20));
     desktop.run_posted();
   }
   app->threads.stop();
   desktop.run_posted();
-  EXPECT_GE(count("second"), 20);
-  EXPECT_GE(count("notices"), 7);
+  EXPECT_GE(count("second"), 80);
+  EXPECT_GE(count("notices"), 8);
   EXPECT_GE(count("greetings"), 1);
   auto first = [&](std::string_view name) {
     return std::find(ran.begin(), ran.end(), name) - ran.begin();
