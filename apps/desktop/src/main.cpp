@@ -155,6 +155,9 @@ int main(int argc, char** argv) {
     }
   });
   const int code = (*shell)->run();
+  // Commands still running use the application object, which goes before the
+  // shell: let them finish first.
+  (*shell)->tasks().stop();
   app.threads.stop();
   return code;
 }

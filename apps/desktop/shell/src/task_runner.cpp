@@ -6,12 +6,18 @@
 namespace swaylet_shell {
 
 TaskRunner::~TaskRunner() {
+  stop();
+}
+
+void TaskRunner::stop() {
+  std::vector<std::jthread> workers;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    workers.swap(workers_);
   }
   wake_.notify_all();
-  workers_.clear();  // joins
+  workers.clear();  // joins
 }
 
 bool TaskRunner::spawn(std::function<void()> task) {

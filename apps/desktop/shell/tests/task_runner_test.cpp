@@ -64,5 +64,20 @@ TEST(TaskRunner, FinishesQueuedTasksBeforeItIsDestroyed) {
   EXPECT_EQ(ran.load(), 10);
 }
 
+TEST(TaskRunner, StopFinishesTheQueueAndRefusesLaterTasks) {
+  std::atomic<int> ran = 0;
+  TaskRunner runner;
+  for (int i = 0; i < 10; ++i)
+    runner.spawn([&] {
+      std::this_thread::sleep_for(1ms);
+      ++ran;
+    });
+  runner.stop();
+  EXPECT_EQ(ran.load(), 10);
+  EXPECT_FALSE(runner.spawn([&] { ++ran; }));
+  runner.stop();
+  EXPECT_EQ(ran.load(), 10);
+}
+
 }  // namespace
 }  // namespace swaylet_shell

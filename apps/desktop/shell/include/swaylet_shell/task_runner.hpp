@@ -18,8 +18,11 @@ class TaskRunner {
   TaskRunner() = default;
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
-  // Runs the tasks already queued, then joins every worker.
   ~TaskRunner();
+
+  // Runs the tasks already queued, then joins every worker; later spawns are
+  // refused. The program calls it before the objects its commands use go.
+  void stop();
 
   // False once the runner is stopping.
   bool spawn(std::function<void()> task);
