@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
-// Where the item libraries export their items: the specification's own path,
+// Where the item libraries export their items: the StatusNotifierItem path,
 // and the app-indicator libraries' folder with one node per item.
 constexpr const char* kPlainItemPath = "/StatusNotifierItem";
 constexpr const char* kIndicatorFolder = "/org/ayatana/NotificationItem";
