@@ -9,22 +9,11 @@ app="$1"
 storage="$2"
 out="$3"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/swaylet-gallery-e2e.XXXXXX")"
-root="$work/storage"
-cache="$XDG_DATA_HOME/com.quillmarsh.swaylet/charms"
-state="$XDG_DATA_HOME/com.quillmarsh.swaylet/state.json"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
+storage_workspace gallery-e2e
 
 fail() {
   echo "$1"
@@ -50,14 +39,7 @@ pink="#ff00c8"
 publish_charm e2e-aqua-charm "Aqua Test Charm" "$aqua"
 publish_charm e2e-pink-charm "Pink Test Charm" "$pink"
 
-"$storage" "$root" >"$work/storage.log" &
-pids+=($!)
-wait_for 10 test -s "$work/storage.log" || fail "the storage server did not start"
-origin="$(head -n 1 "$work/storage.log")"
-export SWAYLET_BACKEND_ORIGIN="$origin"
-export SWAYLET_RELAY_BASE="$origin/swaylet-api"
-SWAYLET_CATALOG_PUBLIC_KEY="$("$storage" --public-key)"
-export SWAYLET_CATALOG_PUBLIC_KEY
+start_storage "$storage" || fail "the storage server did not start"
 
 "$app" 2>"$work/app.log" &
 pid=$!

@@ -10,19 +10,9 @@ set -euo pipefail
 app="$1"
 storage="$2"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/swaylet-sync-e2e.XXXXXX")"
-root="$work/storage"
-cache="$XDG_DATA_HOME/com.quillmarsh.swaylet/charms"
-state="$XDG_DATA_HOME/com.quillmarsh.swaylet/state.json"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
+storage_workspace sync-e2e
 
 # One version of a small SVG charm in the storage folder.
 publish_charm() {
@@ -61,14 +51,7 @@ stop_app() {
 }
 
 publish_charm sync-test-charm 1 12
-"$storage" "$root" >"$work/storage.log" &
-pids+=($!)
-wait_until 10 "the storage server" test -s "$work/storage.log"
-origin="$(head -n 1 "$work/storage.log")"
-export SWAYLET_BACKEND_ORIGIN="$origin"
-export SWAYLET_RELAY_BASE="$origin/swaylet-api"
-SWAYLET_CATALOG_PUBLIC_KEY="$("$storage" --public-key)"
-export SWAYLET_CATALOG_PUBLIC_KEY
+start_storage "$storage" || { echo "the storage server did not start"; exit 1; }
 export SWAYLET_CATALOG_SYNC_PERIOD=1
 
 # 1. The first start syncs 5 s after launch.
