@@ -22,6 +22,8 @@ debian_packages=(
   # desktop tests: virtual display, compositor, session bus, sound server, screenshots
   xvfb xcompmgr x11-utils x11-xserver-utils xdotool dbus dbus-x11 pulseaudio pulseaudio-utils
   imagemagick
+  # desktop tests under window managers, in a Wayland session, and the side-by-side idle figures
+  openbox metacity xfwm4 weston xwayland oneko
   # servers for network tests
   python3
 )

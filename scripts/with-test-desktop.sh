@@ -4,7 +4,11 @@
 # sink is a null sink, with HOME and the XDG folders in a temporary folder that
 # is removed afterwards. Nothing of the real session or home is touched.
 #
-#   scripts/with-test-desktop.sh [--screen WxHxD] [--no-compositor] [--no-sound] -- command args...
+#   scripts/with-test-desktop.sh [--screen WxHxD] [--no-compositor] [--no-sound]
+#                                [--wm none|openbox|metacity|xfwm4] -- command args...
+#
+# --wm starts that window manager (none by default: a bare X server) and waits
+# until it has taken the screen; SWAYLET_TEST_WM names it for the command.
 #
 # The command sees DISPLAY, HOME, XDG_*_HOME, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
 # SWAYLET_TEST_SINK (the null sink's name; record its ".monitor" to hear what was played).
@@ -14,19 +18,29 @@ set -euo pipefail
 screen="1280x800x24"
 compositor=1
 sound=1
+wm=none
 while (($# > 0)); do
   case "$1" in
     --screen) screen="$2"; shift 2 ;;
     --no-compositor) compositor=0; shift ;;
     --no-sound) sound=0; shift ;;
+    --wm) wm="$2"; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
 if (($# == 0)); then
-  echo "usage: $0 [--screen WxHxD] [--no-compositor] [--no-sound] -- command args..." >&2
+  echo "usage: $0 [--screen WxHxD] [--no-compositor] [--no-sound] [--wm none|openbox|metacity|xfwm4] -- command args..." >&2
   exit 2
 fi
+case "$wm" in
+  none) wm_command=() ;;
+  openbox) wm_command=(openbox --sm-disable) ;;
+  # Both would composite by themselves; the compositor here is xcompmgr's job.
+  metacity) wm_command=(metacity --compositor=none) ;;
+  xfwm4) wm_command=(xfwm4 --compositor=off) ;;
+  *) echo "[swaylet] unknown window manager \"$wm\" (none, openbox, metacity, xfwm4)" >&2; exit 2 ;;
+esac
 
 root="$(mktemp -d "${TMPDIR:-/tmp}/swaylet-desktop.XXXXXX")"
 pids=()
@@ -79,6 +93,26 @@ if [[ -z "$display_number" ]]; then
   exit 1
 fi
 export DISPLAY=":$display_number"
+
+if ((${#wm_command[@]} > 0)); then
+  "${wm_command[@]}" >"$root/wm.log" 2>&1 &
+  pids+=($!)
+  # The manager has taken the screen once it names its check window on the root.
+  wm_ready=0
+  for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      wm_ready=1
+      break
+    fi
+    sleep 0.05
+  done
+  if ((!wm_ready)); then
+    echo "[swaylet] the window manager $wm did not start:" >&2
+    cat "$root/wm.log" >&2
+    exit 1
+  fi
+fi
+export SWAYLET_TEST_WM="$wm"
 
 if ((compositor)); then
   xcompmgr -n >"$root/xcompmgr.log" 2>&1 &
