@@ -8,7 +8,8 @@
 #                                [--wm none|openbox|metacity|xfwm4] -- command args...
 #
 # --wm starts that window manager (none by default: a bare X server) and waits
-# until it has taken the screen; SWAYLET_TEST_WM names it for the command.
+# until it has taken the screen; SWAYLET_TEST_WM names it for the command, and
+# SWAYLET_TEST_COMPOSITOR is 1 with a compositing manager, 0 without.
 #
 # The command sees DISPLAY, HOME, XDG_*_HOME, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
 # SWAYLET_TEST_SINK (the null sink's name; record its ".monitor" to hear what was played).
@@ -114,6 +115,7 @@ if ((${#wm_command[@]} > 0)); then
 fi
 export SWAYLET_TEST_WM="$wm"
 
+export SWAYLET_TEST_COMPOSITOR="$compositor"
 if ((compositor)); then
   xcompmgr -n >"$root/xcompmgr.log" 2>&1 &
   pids+=($!)
