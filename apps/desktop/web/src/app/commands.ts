@@ -1,7 +1,7 @@
 // Every command and event of the application, wrapped once and named after
 // its purpose. Views call these and nothing else of the bridge.
 import { invoke, listen } from './bridge';
-import type { AboutInfo, FeaturesReply, Preferences, RotationStatus, SettingsSnapshot } from './types';
+import type { AboutInfo, FeaturesReply, Preferences, RotationRequest, SettingsSnapshot } from './types';
 
 type Unlisten = () => void;
 
@@ -48,9 +48,8 @@ export const whatsNewPending = () => invoke<string | null>('whats_new_pending');
 export const markWhatsNewSeen = () => invoke<null>('whats_new_seen');
 
 // Charm timer
-export const charmTimerStatus = () => invoke<RotationStatus | null>('rotation_status');
-export const startCharmTimer = (request: Record<string, unknown>) =>
-  invoke<unknown>('rotation_start', { request });
+export const charmTimerStatus = () => invoke<unknown>('rotation_status');
+export const startCharmTimer = (request: RotationRequest) => invoke<unknown>('rotation_start', { request });
 export const stopCharmTimer = () => invoke<unknown>('rotation_stop');
 export const nextTimerCharm = () => invoke<unknown>('rotation_next');
 export const pauseCharmTimer = (paused: boolean) => invoke<unknown>('rotation_pause', { paused });

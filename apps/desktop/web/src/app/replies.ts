@@ -11,7 +11,9 @@ import type {
   PackEntry,
   PackTime,
   PromptStyle,
+  RotationStatus,
 } from './types';
+import { ROTATION_EVERY, ROTATION_SOURCES } from './types';
 
 type Fields = Record<string, unknown>;
 
@@ -90,6 +92,29 @@ export function readPacks(reply: unknown): PackEntry[] {
       times: readTimes(f.times),
     };
   });
+}
+
+// The charm timer's status; anything but an object is "no timer", and a
+// source or interval outside the known names takes the default.
+export function readRotationStatus(reply: unknown): RotationStatus | null {
+  if (!isObject(reply)) return null;
+  const source = (ROTATION_SOURCES as readonly unknown[]).includes(reply.source)
+    ? (reply.source as RotationStatus['source'])
+    : 'pack';
+  const every = (ROTATION_EVERY as readonly unknown[]).includes(reply.every)
+    ? (reply.every as RotationStatus['every'])
+    : '1h';
+  return {
+    source,
+    pack: text(reply.pack),
+    packName: text(reply.packName),
+    times: readTimes(reply.times),
+    members: count(reply.members),
+    every,
+    shuffle: flag(reply.shuffle),
+    paused: flag(reply.paused),
+    nextChange: typeof reply.nextChange === 'number' && Number.isFinite(reply.nextChange) ? reply.nextChange : null,
+  };
 }
 
 const BANNER_KINDS: readonly string[] = ['charms', 'buddy'];

@@ -76,13 +76,34 @@ export interface FeaturesReply {
   on: Record<string, boolean>;
 }
 
-// The charm timer's status as the frame and the packs page read it; null
-// while no charm timer is set.
+export const ROTATION_SOURCES = ['pack', 'favorites', 'allMine', 'photos'] as const;
+export type RotationSource = (typeof ROTATION_SOURCES)[number];
+export const ROTATION_EVERY = ['15m', '30m', '1h', '3h', 'daily', 'startup', 'times'] as const;
+export type RotationEvery = (typeof ROTATION_EVERY)[number];
+
+// The charm timer's status ("rotation_status"); null while no charm timer is set.
 export interface RotationStatus {
-  source?: string;
-  pack?: string | null;
+  source: RotationSource;
+  pack: string;
+  // The pack's name, or the name of the source.
+  packName: string;
+  // The table in force: the timer's own, else its pack's.
+  times: PackTime[];
+  members: number;
+  every: RotationEvery;
+  shuffle: boolean;
   paused: boolean;
-  [key: string]: unknown;
+  // Unix seconds of the next planned change.
+  nextChange: number | null;
+}
+
+// What "rotation_start" takes; "pack" only for the pack source.
+export interface RotationRequest {
+  source: RotationSource;
+  pack?: string;
+  every: RotationEvery;
+  shuffle: boolean;
+  times: PackTime[];
 }
 
 // One charm of "list_charms".

@@ -10,7 +10,7 @@ import {
   onCharmsChanged,
   shopRegion,
 } from './commands';
-import { readCharms, readPacks, readPrompts } from './replies';
+import { readCharms, readPacks, readPrompts, readRotationStatus } from './replies';
 import type { CharmEntry, PackEntry, PromptStyle, RotationStatus } from './types';
 
 export interface WindowData {
@@ -59,7 +59,7 @@ export function useWindowData(): { data: WindowData; reload: () => void } {
       () => {},
     );
     charmTimerStatus().then(
-      (rotation) => update({ rotation: rotation ?? null }),
+      (rotation) => update({ rotation: readRotationStatus(rotation) }),
       () => update({ rotation: null }),
     );
     listCharmPrompts().then(

@@ -23,6 +23,7 @@ import {
 } from '../gallery/seen';
 import { currentLanguage, t } from '../i18n/i18n';
 import { SettingsView } from '../settings/SettingsView';
+import { TimerPage } from '../timer/TimerPage';
 import { AboutPage } from './AboutPage';
 import { FrameContext, type FrameServices } from './context';
 import { frameReducer, initialFrameState, type NoticeTone } from './frameState';
@@ -214,6 +215,7 @@ function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
   const { page, goTo } = props;
   if (page === 'gallery') return <GalleryPage />;
   if (page === 'packs') return <PacksPage />;
+  if (page === 'timer') return <TimerPage />;
   if (isSettingsPage(page)) {
     // A fresh view per tab, so each tab loads the settings again.
     return (

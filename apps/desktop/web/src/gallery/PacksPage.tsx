@@ -3,6 +3,7 @@ import type { CharmEntry, PackEntry, RotationStatus } from '../app/types';
 import { useFrame } from '../frame/context';
 import { ICONS } from '../frame/icons';
 import { t } from '../i18n/i18n';
+import { PackTimerBox } from '../timer/PackTimerBox';
 import { useTileActions } from './actions';
 import { packMembers } from './logic';
 import { charmCountText, untilText } from './packText';
@@ -90,6 +91,7 @@ function PackCard(props: {
 
 function PackPage(props: { pack: PackEntry; charms: CharmEntry[]; onBack: () => void }) {
   const { pack } = props;
+  const frame = useFrame();
   const actions = useTileActions({ marksSeen: false });
   const members = packMembers(pack, props.charms);
   return (
@@ -102,8 +104,12 @@ function PackPage(props: { pack: PackEntry; charms: CharmEntry[]; onBack: () => 
         <span class="pack-tools__count">{charmCountText(members.length)}</span>
         <PackBadges pack={pack} />
       </div>
-      {/* The charm timer's own card for this pack goes here, for packs it can take turns with. */}
-      {pack.canRotate ? <div class="pack-timer" data-slot="pack-timer" data-pack={pack.id} /> : null}
+      {/* The charm timer's own card for this pack, for packs it can take turns with. */}
+      {pack.canRotate && frame.isOn('timer') ? (
+        <div class="pack-timer" data-slot="pack-timer" data-pack={pack.id}>
+          <PackTimerBox pack={pack} charms={props.charms} />
+        </div>
+      ) : null}
       <TileGrid charms={members} actions={actions} />
     </section>
   );

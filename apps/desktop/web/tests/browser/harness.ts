@@ -43,7 +43,9 @@ export interface Script {
   settings?: Record<string, unknown>;
   systemReducedMotion?: boolean;
   features?: Record<string, boolean>;
-  rotation?: { paused: boolean; source?: string; pack?: string | null } | null;
+  // The charm timer's status; fields left out take the values of
+  // TIMER_DEFAULTS. "rotation_start" replaces it as the application would.
+  rotation?: TimerFixture | null;
   version?: string;
   whatsNewPending?: string | null;
   newVersion?: { version: string; note: string | null } | null;
@@ -81,7 +83,32 @@ export interface FixturePack {
   seasonal?: boolean;
   free?: boolean;
   canRotate?: boolean;
+  times?: { charm: string; at: string }[];
 }
+
+export interface TimerFixture {
+  source?: string;
+  pack?: string;
+  packName?: string;
+  times?: { charm: string; at: string }[];
+  members?: number;
+  every?: string;
+  shuffle?: boolean;
+  paused: boolean;
+  nextChange?: number | null;
+}
+
+export const TIMER_DEFAULTS = {
+  source: 'favorites',
+  pack: '',
+  packName: 'My favourites',
+  times: [] as { charm: string; at: string }[],
+  members: 2,
+  every: '1h',
+  shuffle: false,
+  paused: false,
+  nextChange: null as number | null,
+};
 
 export interface Catalogue {
   charms: FixtureCharm[];
@@ -149,6 +176,7 @@ export const DEFAULT_PREFERENCES = {
 function installScriptedBridge(config: {
   script: Script;
   defaults: typeof DEFAULT_PREFERENCES;
+  timerDefaults: typeof TIMER_DEFAULTS;
 }): void {
   const script = config.script;
   // Seeded once per window, so a reload finds what the page itself stored.
@@ -161,7 +189,7 @@ function installScriptedBridge(config: {
   const clone = <T>(value: T): T => JSON.parse(JSON.stringify(value));
   let preferences = { ...clone(config.defaults), ...clone(script.settings ?? {}) };
   let shortcutErrors: Record<string, string> = {};
-  let rotation = script.rotation === undefined ? null : clone(script.rotation);
+  let rotation = script.rotation ? { ...clone(config.timerDefaults), ...clone(script.rotation) } : null;
   const catalogue = clone(script.catalogue ?? { charms: [] });
   let selected = catalogue.selected ?? null;
   let favorites = [...(catalogue.favorites ?? [])];
@@ -246,6 +274,24 @@ function installScriptedBridge(config: {
       case 'rotation_pause':
         if (rotation) rotation.paused = args!.paused as boolean;
         return null;
+      case 'rotation_start': {
+        const request = args!.request as { source: string; pack?: string; every: string; shuffle: boolean; times: { charm: string; at: string }[] };
+        const pack = (catalogue.packs ?? []).find((entry) => entry.id === request.pack);
+        const names: Record<string, string> = { favorites: 'My favourites', allMine: 'All my charms', photos: 'My photo charms' };
+        rotation = {
+          ...clone(config.timerDefaults),
+          source: request.source,
+          pack: request.source === 'pack' ? (request.pack ?? '') : '',
+          packName: request.source === 'pack' ? (pack?.name ?? '') : (names[request.source] ?? ''),
+          times: request.times.length > 0 || request.source !== 'pack' ? clone(request.times) : clone(pack?.times ?? []),
+          every: request.every,
+          shuffle: request.shuffle,
+        };
+        return null;
+      }
+      case 'rotation_stop':
+        rotation = null;
+        return null;
       case 'list_charms':
         return catalogue.charms.map(charmEntry);
       case 'list_packs':
@@ -261,7 +307,7 @@ function installScriptedBridge(config: {
             seasonal: pack.seasonal ?? false,
             free: pack.free ?? false,
             canRotate: pack.canRotate ?? charms.length > 1,
-            times: [],
+            times: clone(pack.times ?? []),
           };
         });
       case 'shop_region':
@@ -372,6 +418,10 @@ export interface Opened {
 export interface OpenOptions {
   // Installs a controllable clock before the page loads.
   clock?: boolean;
+  // Where that clock starts (milliseconds since 1970); implies `clock`.
+  time?: number;
+  // The page's time zone, for local times; the machine's when not given.
+  timezoneId?: string;
 }
 
 export async function openWindow(
@@ -386,6 +436,7 @@ export async function openWindow(
     colorScheme: 'light',
     reducedMotion: 'reduce',
     locale: 'en-GB',
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
@@ -402,8 +453,14 @@ export async function openWindow(
       return route.fulfill({ status: 404 });
     }
   });
-  if (options.clock) await context.clock.install();
-  await context.addInitScript(installScriptedBridge, { script, defaults: DEFAULT_PREFERENCES });
+  if (options.clock || options.time !== undefined) {
+    await context.clock.install(options.time === undefined ? undefined : { time: options.time });
+  }
+  await context.addInitScript(installScriptedBridge, {
+    script,
+    defaults: DEFAULT_PREFERENCES,
+    timerDefaults: TIMER_DEFAULTS,
+  });
   const page = await context.newPage();
   const errors: Error[] = [];
   page.on('pageerror', (error) => errors.push(error));
