@@ -1,73 +1,42 @@
 #pragma once
 
-// The running application: setup in its fixed order, the one shared state
-// with its save, the hanging charm and its scale, the preferences, the
-// overlay's callbacks, the timer threads and the install report.
+// The running application: the ports it talks through, its options, the one
+// shared state, the timer threads and the managed state of the commands. The
+// jobs around it live in modules of their own, included here so that one
+// include gives a caller the whole controller.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <stop_token>
+#include <span>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
+#include "app_locale.hpp"
 #include "app_paths.hpp"
+#include "app_threads.hpp"
 #include "catalog_triggers.hpp"
+#include "charm_scale.hpp"
+#include "charm_selection.hpp"
 #include "charms.hpp"
 #include "desktop_port.hpp"
+#include "install_report.hpp"
 #include "links.hpp"
+#include "overlay_callbacks.hpp"
 #include "overlay_port.hpp"
+#include "preferences.hpp"
 #include "server.hpp"
+#include "setup.hpp"
+#include "shared_state.hpp"
 #include "shortcuts.hpp"
-#include "state_file.hpp"
-#include "swaylet_core/app_state.hpp"
-#include "swaylet_core/settings.hpp"
 #include "updates.hpp"
+#include "version_notice.hpp"
 
 namespace swaylet_desktop::controller {
-
-using swaylet_core::app_state::AppState;
-using swaylet_core::settings::Preferences;
-// Action preference key ("toggleCharm", ...) to "invalid", "duplicate" or "taken".
-using ShortcutErrors = std::map<std::string, std::string>;
-
-// The one application state: the state file's path, AppState under its
-// mutex, and the outcome of the last shortcut registration under another.
-class Shared {
- public:
-  Shared(std::filesystem::path state_path, AppState state);
-
-  // Runs `change` under the state lock; never call the overlay, save or post
-  // from inside it.
-  template <typename F>
-  auto with_state(F&& change) {
-    std::lock_guard lock(state_mutex_);
-    return change(state_);
-  }
-  AppState snapshot() const;
-
-  ShortcutErrors shortcut_errors() const;
-  void set_shortcut_errors(ShortcutErrors errors);
-
-  const std::filesystem::path& state_path() const { return saver_.path(); }
-  state_file::Saver& saver() { return saver_; }
-
- private:
-  mutable std::mutex state_mutex_;
-  AppState state_;
-  mutable std::mutex errors_mutex_;
-  ShortcutErrors shortcut_errors_;
-  state_file::Saver saver_;
-};
 
 class App;
 using Tick = std::function<void(App&)>;
@@ -100,38 +69,19 @@ struct AppOptions {
   // Unix seconds by the wall clock; local offset from UTC in seconds.
   std::function<std::int64_t()> unix_time;
   std::function<std::int64_t()> utc_offset;
+  // Fills the bytes from the system's random source; false when it fails,
+  // and each caller then falls back as its feature says.
+  std::function<bool(std::span<std::uint8_t>)> random_fill;
   // The computer's name for the install report (untidied).
   std::function<std::string()> computer_name;
+  // The user's full name as the account gives it; empty when none. Read when
+  // a greeting or a page needs it, never stored or sent.
+  std::function<std::string()> user_name;
   // Links the program was launched with, run after setup's menu exists.
   std::vector<std::string> launch_links;
   // The computer's own identifier, which the installation identifier is
   // derived from so that a lost state file gets the same one back.
   std::filesystem::path machine_id_file = "/etc/machine-id";
-};
-
-// Background threads of the application: they stop and are joined when the
-// application object goes, which in the program is at exit.
-class Threads {
- public:
-  Threads() = default;
-  ~Threads();
-  Threads(const Threads&) = delete;
-  Threads& operator=(const Threads&) = delete;
-
-  // A thread that sleeps `period`, posts, and goes on, period after period
-  // measured from its start, so a late tick does not move the next ones.
-  void start_ticker(std::chrono::milliseconds period, std::function<void()> post_tick);
-  void start(std::function<void()> body);
-  void stop();
-  // Requested by stop(): a thread that sleeps by itself wakes and ends.
-  std::stop_token stop_token() const { return stop_source_.get_token(); }
-
- private:
-  std::stop_source stop_source_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
 class App {
@@ -163,81 +113,9 @@ class App {
   std::unique_ptr<Shared> shared_;
 };
 
-// Setup in its order; an error ends start-up.
-std::expected<void, std::string> setup(App& app);
 void make_shared_state(App& app, AppState state);
 
-// Writes the state file from a copy taken under the lock.
-void save_state(App& app);
-
-// ---- scale -------------------------------------------------------------
-
-inline constexpr float kDefaultSizeScale = 1.4f;
-
-// The size scale the charm hangs at: a stored sizeScale other than exactly
-// 1.4 rules (clamped to 1 .. 2.6, 1.4 when not finite); at exactly 1.4 the
-// legacy size choice of older state files decides. One rule for the overlay,
-// the settings reply and the charm's screen point.
-float effective_size_scale(const Preferences& preferences, const std::optional<std::string>& size);
-// A size scale limited to 1 .. 2.6 (1.4 when not finite).
-float limited_size_scale(float size_scale);
-float effective_cord_scale(float cord_scale);
-float limited_opacity(float opacity);
-// The size choice nearest to a scale; a tie goes to the smaller one.
-std::string_view nearest_size_key(float size_scale);
-// "small" 1.0, "medium" 1.4, "large" 1.8, "extra-large" 2.3.
-std::optional<float> size_choice_scale(std::string_view key);
-
-// ---- the hanging charm -------------------------------------------------
-
-// "unknown" for a charm that does not load or cannot hang.
-std::expected<void, std::string> select_charm(App& app, const std::string& id);
-void apply_current_charm(App& app);
-void apply_and_refresh(App& app);
-void cycle_charm(App& app, int step);
-std::expected<void, std::string> set_emoji(App& app, const std::string& emoji);
-void apply_size_choice(App& app, std::string_view key);
-void show_appearance_preview(App& app, float size_scale, float cord_scale, float opacity);
-
-struct ScreenPoint {
-  double x = 0.0;
-  double y = 0.0;
-  double scale = 1.0;
-};
-std::optional<ScreenPoint> charm_screen_point(App& app);
-
-// ---- preferences and settings ------------------------------------------
-
-ShortcutErrors apply_preferences(App& app, const Preferences& preferences);
-// update_settings: the page's record, with the bookkeeping the application
-// keeps in the preferences taken from the current state, so a page holding
-// an older copy cannot undo it.
-Preferences with_current_bookkeeping(Preferences incoming, const Preferences& current);
-swaylet_core::json::Value settings_snapshot(App& app);
-
-std::string current_language(App& app);
-std::string current_country(App& app);
-// "en", "ta", "hi" or "ms" from a locale text; "en" for anything else.
-std::string_view language_from_locale(std::string_view locale);
-// Two capital letters of the locale's region, or "".
-std::string country_from_locale(std::string_view locale);
-
-// ---- overlay callbacks ---------------------------------------------------
-
-void on_placement(App& app, const swaylet_core::display::Placement& placement);
-void on_visibility(App& app, bool visible);
-
-// ---- version announcement, install report --------------------------------
-
-void announce_version(App& app);
-bool start_install_report(App& app);
-// Sends the report once; answers whether the backend accepted it.
-bool install_report(App& app, const std::string& install_id);
-swaylet_core::json::Value install_report_body(const std::string& version, const std::string& device,
-                                              const std::string& install_id,
-                                              const std::string& locale);
-
-// The Unix day of `unix_seconds` (0 before 1970).
-std::uint64_t utc_day(std::int64_t unix_seconds);
+// Four bytes of the random source as a number; none when it fails.
+std::optional<std::uint32_t> random_u32(App& app);
 
 }  // namespace swaylet_desktop::controller

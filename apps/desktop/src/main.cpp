@@ -30,6 +30,7 @@
 #include "swaylet_shell/shell.hpp"
 #include "swaylet_shell/single_instance.hpp"
 #include "swaylet_web/assets.hpp"
+#include "user_name.hpp"
 #include "x11_overlay.hpp"
 
 namespace {
@@ -67,6 +68,9 @@ std::expected<swaylet_shell::AppContext, std::string> context_on_large_stack() {
 }
 
 std::int64_t utc_offset_now() {
+  // localtime_r alone keeps the zone it first read: a zone changed while the
+  // program runs counts from the next call only after tzset.
+  tzset();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
   options.endpoints = server::configured_endpoints();
   options.utc_offset = utc_offset_now;
   options.computer_name = host_computer_name;
+  options.user_name = user_name::account_full_name;
   options.launch_links = entry::launch_links(args);
   controller::App app(overlay, desktop, builtin_charms(), std::move(options));
 

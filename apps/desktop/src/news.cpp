@@ -9,6 +9,7 @@
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/festivals.hpp"
 #include "swaylet_core/i18n.hpp"
+#include "swaylet_core/local_time.hpp"
 #include "swaylet_core/manifest.hpp"
 #include "updates.hpp"
 
@@ -52,7 +53,7 @@ std::int64_t day_or(const std::string& date, std::int64_t fallback) {
 }
 
 std::int64_t today(controller::App& app) {
-  return local_day(app.options.unix_time(), app.options.utc_offset());
+  return swaylet_core::local_time::local_day(app.options.unix_time(), app.options.utc_offset());
 }
 
 i18n::Language language_of(controller::App& app) {
@@ -69,12 +70,6 @@ json::Array picture_urls(const Banner& banner) {
 }
 
 }  // namespace
-
-std::int64_t local_day(std::int64_t unix_seconds, std::int64_t utc_offset) {
-  std::int64_t local = std::max<std::int64_t>(unix_seconds, 0) + utc_offset;
-  std::int64_t day = local / 86'400;
-  return (local % 86'400 < 0) ? day - 1 : day;
-}
 
 Json gallery_banners(controller::App& app) {
   i18n::Language language = language_of(app);

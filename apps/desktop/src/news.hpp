@@ -21,10 +21,6 @@ using Json = swaylet_core::json::Value;
 inline constexpr std::size_t kMaxReadIds = 200;
 inline constexpr std::size_t kMaxReadIdBytes = 64;
 
-// The local day number: whole days since 1970-01-01 in local time (a clock
-// before 1970 counts as 1970-01-01 UTC).
-std::int64_t local_day(std::int64_t unix_seconds, std::int64_t utc_offset);
-
 // At most 3 banners of today for the strip, not closed for good.
 Json gallery_banners(controller::App& app);
 // Counts one close of a banner; an id no banner could have is ignored.

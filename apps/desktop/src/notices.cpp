@@ -10,6 +10,7 @@
 #include "saying.hpp"
 #include "swaylet_core/banners.hpp"
 #include "swaylet_core/i18n.hpp"
+#include "swaylet_core/local_time.hpp"
 
 namespace swaylet_desktop::notices {
 
@@ -64,7 +65,8 @@ void Notices::news(controller::App& app) {
   const AppState state = app.shared().snapshot();
   if (!state.preferences.new_charm_alerts)
     return;
-  const std::int64_t today = news::local_day(app.options.unix_time(), app.options.utc_offset());
+  const std::int64_t today =
+      swaylet_core::local_time::local_day(app.options.unix_time(), app.options.utc_offset());
   if (state.preferences.news_notified_day == today)
     return;
 

@@ -1,7 +1,5 @@
 #include "rotation.hpp"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include "menu.hpp"
 #include "swaylet_core/i18n.hpp"
 #include "swaylet_core/json_read.hpp"
+#include "swaylet_core/local_time.hpp"
 
 namespace swaylet_desktop::controller {
 
@@ -79,20 +78,10 @@ void set_member(json::Object& object, std::string_view key, json::Value value) {
   object.push_back(json::Member{std::string(key), {}, std::move(value)});
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-std::int64_t local_day(std::int64_t now, std::int64_t offset) {
-  return floor_div(now + offset, 86'400);
-}
+using swaylet_core::local_time::local_day;
 
 std::uint32_t local_minute(std::int64_t now, std::int64_t offset) {
-  std::int64_t seconds = (now + offset) % 86'400;
-  if (seconds < 0)
-    seconds += 86'400;
-  return static_cast<std::uint32_t>(seconds / 60);
+  return static_cast<std::uint32_t>(swaylet_core::local_time::minute_of_day(now, offset));
 }
 
 std::optional<std::int64_t> interval_seconds(RotationEvery every) {
@@ -110,11 +99,10 @@ std::optional<std::int64_t> interval_seconds(RotationEvery every) {
   }
 }
 
-// Eight bytes of the system's random source; the clock's nanoseconds when it fails.
-std::uint64_t random_number() {
-  std::uint64_t number = 0;
-  if (getrandom(&number, sizeof number, 0) == static_cast<ssize_t>(sizeof number))
-    return number;
+// The random source's number; the clock's nanoseconds when it fails.
+std::uint64_t random_number(App& app) {
+  if (auto number = random_u32(app))
+    return *number;
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   if (since_epoch.count() < 0)
     return 0;
@@ -240,14 +228,14 @@ void rotate_next(App& app, bool refresh_menu) {
   std::size_t chosen = 0;
   if (found == members.end()) {
     if (rotation->shuffle && n >= 2)
-      chosen = random_number() % n;
+      chosen = random_number(app) % n;
   } else {
     if (n == 1)
       return;
     auto i = static_cast<std::size_t>(found - members.begin());
     if (rotation->shuffle) {
       // A random other member: draw among n - 1 and step over the current one.
-      chosen = random_number() % (n - 1);
+      chosen = random_number(app) % (n - 1);
       if (chosen >= i)
         ++chosen;
     } else {

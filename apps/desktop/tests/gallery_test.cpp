@@ -706,21 +706,6 @@ TEST_F(GalleryTest, ReadNewsKeepsTheNewest200ShortIdsOnce) {
   EXPECT_EQ(saved().preferences.news_read, read);
 }
 
-TEST(NewsDay, TheLocalDayCountsFromTheEpochInLocalTime) {
-  struct Row {
-    std::int64_t unix_seconds;
-    std::int64_t offset;
-    std::int64_t day;
-  };
-  const Row rows[] = {
-      {kNow, 0, 20'254}, {kNow, 9 * 3600, 20'255},  // already the 16th in Tokyo
-      {86'399, 0, 0},    {86'399, 1, 1},           {-5, 0, 0}, {0, -1, -1},
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(news::local_day(row.unix_seconds, row.offset), row.day)
-        << row.unix_seconds << " " << row.offset;
-}
-
 TEST_F(GalleryTest, ArgumentsAreReadAsTheShellReadsThem) {
   start();
   const std::pair<const char*, const char*> rows[] = {

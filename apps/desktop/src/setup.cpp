@@ -1,0 +1,80 @@
+#include "setup.hpp"
+
+#include "charm_catalog.hpp"
+#include "controller.hpp"
+#include "install_identity.hpp"
+#include "menu.hpp"
+#include "own_charms.hpp"
+#include "rotation.hpp"
+#include "saying.hpp"
+
+namespace swaylet_desktop::controller {
+
+using swaylet_core::display::Placement;
+
+std::expected<void, std::string> setup(App& app) {
+  // No dock on this desktop: the status-bar icon is the application's face.
+  charm_catalog::install_cached_catalogue(app);
+  own_charms::register_all(app.options.paths.own_charms);
+
+  AppState state = state_file::load(app.options.paths.state_file);
+  state.install_id = ensure_install_id(state.install_id, app.options.machine_id_file);
+  std::string charm = state.charm.value_or(std::string(kBuiltinCharm));
+  if (!app.charms.load(charm)) {
+    charm = std::string(kBuiltinCharm);
+  }
+  state.charm = charm;
+  OverlayStart start{app.options.debug_physics,
+                     charm,
+                     state.placement,
+                     state.emoji,
+                     effective_size_scale(state.preferences, state.size),
+                     effective_cord_scale(state.preferences.cord_scale)};
+
+  make_shared_state(app, std::move(state));
+  save_state(app);
+
+  if (auto installed = app.overlay.install(start); !installed)
+    return std::unexpected(installed.error());
+  app.overlay.set_context_menu([&app] { return menu_entries(app); },
+                               [&app](const std::string& id) { run_menu_action(app, id); });
+  app.overlay.set_on_placement(
+      [&app](const Placement& placement) { on_placement(app, placement); });
+
+  Preferences preferences = app.shared().with_state([](AppState& s) { return s.preferences; });
+  (void)apply_preferences(app, preferences);
+
+  if (auto icon = app.desktop.create_status_icon(menu_entries(app)); !icon)
+    return std::unexpected("could not create the status-bar icon: " + icon.error());
+
+  app.overlay.set_on_visibility([&app](bool visible) { on_visibility(app, visible); });
+  app.overlay.set_on_tap([&app](const TapAt& tap) { saying::on_tap(app, tap); });
+
+  for (const std::string& link : app.options.launch_links)
+    links::handle_link(app, link);
+
+  auto rotation = app.shared().with_state([](AppState& s) { return rotation_of(s); });
+  if (rotation && !rotation->paused && rotation->every == RotationEvery::startup)
+    rotate_next(app, false);
+
+  const Ticks& ticks = app.options.ticks;
+  auto ticker = [&app](std::chrono::milliseconds period, Tick tick) {
+    app.threads.start_ticker(period, [&app, tick = std::move(tick)] {
+      // A post the ended loop refuses is dropped.
+      (void)app.desktop.post([&app, tick] { tick(app); });
+    });
+  };
+  ticker(app.options.periods.rotation, ticks.rotation);
+  ticker(app.options.periods.greetings, ticks.greetings);
+  ticker(app.options.periods.notices, ticks.notices);
+  ticker(app.options.periods.second, ticks.countdown);
+  // The scoreboard poll starts here with its feature.
+  ticker(app.options.periods.buddy, ticks.buddy);
+  charm_catalog::start_catalog_sync(app);
+
+  announce_version(app);
+  start_install_report(app);
+  return {};
+}
+
+}  // namespace swaylet_desktop::controller
