@@ -27,7 +27,7 @@ test: build
 # Unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSWAYLET_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target unit_tests
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD_DIR) -L unit --output-on-failure -j $(JOBS)
 

@@ -67,9 +67,16 @@ endfunction()
 #
 # Registers a GoogleTest executable as one CTest test that runs all its cases
 # in one process: starting a process per case costs far more than the cases
-# themselves, above all under the sanitizers.
+# themselves, above all under the sanitizers. Executables labelled "unit" are
+# also what the target unit_tests builds, so the sanitizer run builds only them.
 function(swaylet_gtest target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 900)
+  if("unit" IN_LIST ARG_LABELS)
+    if(NOT TARGET unit_tests)
+      add_custom_target(unit_tests)
+    endif()
+    add_dependencies(unit_tests ${target})
+  endif()
 endfunction()
