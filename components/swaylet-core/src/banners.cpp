@@ -6,6 +6,7 @@
 #include "record_read.hpp"
 #include "swaylet_core/festivals.hpp"
 #include "swaylet_core/manifest.hpp"
+#include "swaylet_core/regions.hpp"
 #include "swaylet_core/registry.hpp"
 #include "swaylet_core/text.hpp"
 
@@ -39,11 +40,6 @@ std::expected<BannerText, json::Error> read_text(const json::Value& value) {
 
 bool fits(std::string_view s, std::size_t limit) {
   return text::count_chars(s) <= limit;
-}
-
-bool is_country(std::string_view code) {
-  return code.size() == 2 &&
-         std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 bool shown(const Banner& banner, std::int64_t day, std::string_view country) {
@@ -139,7 +135,8 @@ bool passes_checks(const Banner& b) {
       !std::all_of(b.pictures.begin(), b.pictures.end(), manifest::is_valid_id)) {
     return false;
   }
-  if (b.countries.size() > 60 || !std::all_of(b.countries.begin(), b.countries.end(), is_country)) {
+  if (b.countries.size() > 60 ||
+      !std::all_of(b.countries.begin(), b.countries.end(), regions::is_country_code)) {
     return false;
   }
   return b.translations.size() <= 20 &&

@@ -7,8 +7,10 @@
 #include "swaylet_core/banners.hpp"
 #include "swaylet_core/crypto.hpp"
 #include "swaylet_core/features.hpp"
+#include "swaylet_core/festivals.hpp"
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/manifest.hpp"
+#include "swaylet_core/numeric.hpp"
 #include "swaylet_core/regions.hpp"
 #include "swaylet_core/registry.hpp"
 #include "swaylet_core/text.hpp"
@@ -205,11 +207,6 @@ bool is_category_id(std::string_view id) {
   });
 }
 
-bool is_country_code(std::string_view code) {
-  return code.size() == 2 &&
-         std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
 bool is_sha256_hex(std::string_view hex) {
   return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -282,10 +279,6 @@ Registry<json::Array>& prompt_categories_handoff() {
   static Registry<json::Array> r;
   return r;
 }
-Registry<json::Array>& festivals_handoff() {
-  static Registry<json::Array> r;
-  return r;
-}
 Registry<std::optional<json::Array>>& buddy_handoff() {
   static Registry<std::optional<json::Array>> r;
   return r;
@@ -346,26 +339,6 @@ std::string_view first_chars(std::string_view s, std::size_t limit) {
     }
   }
   return s.substr(0, i);
-}
-
-std::optional<std::uint32_t> parse_version_piece(std::string_view piece) {
-  if (piece.starts_with('+')) {
-    piece.remove_prefix(1);
-  }
-  if (piece.empty()) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  for (const char c : piece) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFF'FFFFu) {
-      return std::nullopt;
-    }
-  }
-  return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -495,7 +468,7 @@ std::expected<void, CatalogError> Catalog::validate() const {
   const bool countries_ok =
       charm_countries.size() <= 500 &&
       std::all_of(charm_countries.begin(), charm_countries.end(), [](const auto& entry) {
-        return manifest::is_valid_id(entry.first) && is_country_code(entry.second);
+        return manifest::is_valid_id(entry.first) && regions::is_country_code(entry.second);
       });
   if (!countries_ok)
     return fail("bad country");
@@ -524,7 +497,7 @@ Receivers default_receivers() {
       .charm_prompts = [](const json::Array& list) { prompts_handoff().replace(list); },
       .prompt_categories =
           [](const json::Array& list) { prompt_categories_handoff().replace(list); },
-      .festivals = [](const json::Array& list) { festivals_handoff().replace(list); },
+      .festivals = festivals::set_from,
       .buddy_reminders =
           [](const std::optional<json::Array>& list) { buddy_handoff().replace(list); },
   };
@@ -585,7 +558,7 @@ std::optional<Version> parse_version(std::string_view text) {
     if (last != (dot == std::string_view::npos)) {
       return std::nullopt;
     }
-    const auto piece = parse_version_piece(t.substr(0, dot));
+    const auto piece = read_decimal<std::uint32_t>(t.substr(0, dot));
     if (!piece) {
       return std::nullopt;
     }
@@ -631,9 +604,6 @@ json::Array handed_over_charm_prompts() {
 }
 json::Array handed_over_prompt_categories() {
   return prompt_categories_handoff().copy();
-}
-json::Array handed_over_festivals() {
-  return festivals_handoff().copy();
 }
 std::optional<json::Array> handed_over_buddy_reminders() {
   return buddy_handoff().copy();

@@ -1,5 +1,7 @@
 #include "swaylet_core/regions.hpp"
 
+#include <algorithm>
+
 #include "swaylet_core/registry.hpp"
 
 namespace swaylet_core::regions {
@@ -17,6 +19,11 @@ Registry<CountryMap>& registry() {
 
 void set(std::map<std::string, std::string> charm_countries) {
   registry().replace(CountryMap(charm_countries.begin(), charm_countries.end()));
+}
+
+bool is_country_code(std::string_view code) {
+  return code.size() == 2 &&
+         std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::optional<std::string> charm_country(std::string_view charm_id) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "swaylet_core/json_read.hpp"
+#include "swaylet_core/numeric.hpp"
 #include "swaylet_core/text.hpp"
 
 namespace swaylet_core::settings {
@@ -39,27 +40,6 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-// Digits only after an optional "+"; none on anything else or past 32 bits.
-std::optional<std::uint32_t> read_unsigned(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-  }
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) {
-      return std::nullopt;
-    }
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 struct TimeOfDay {
   std::uint32_t hour;
   std::uint32_t minute;
@@ -71,8 +51,8 @@ std::optional<TimeOfDay> read_time_of_day(std::string_view text) {
   if (colon == std::string_view::npos) {
     return std::nullopt;
   }
-  const auto hour = read_unsigned(text::trim(text.substr(0, colon)));
-  const auto minute = read_unsigned(text::trim(text.substr(colon + 1)));
+  const auto hour = read_decimal<std::uint32_t>(text::trim(text.substr(0, colon)));
+  const auto minute = read_decimal<std::uint32_t>(text::trim(text.substr(colon + 1)));
   if (!hour || !minute || *hour > 23 || *minute > 59) {
     return std::nullopt;
   }

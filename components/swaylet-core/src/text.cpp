@@ -95,6 +95,19 @@ std::string_view trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string_view first_word(std::string_view text) {
+  const std::string_view t = trim(text);
+  std::size_t end = 0;
+  while (end < t.size()) {
+    const auto d = decode(t.substr(end));
+    if (d && is_white_space(d->code_point)) {
+      break;
+    }
+    end += d ? d->length : 1;
+  }
+  return t.substr(0, end);
+}
+
 bool is_blank(std::string_view text) {
   return trim(text).empty();
 }

@@ -6,6 +6,7 @@
 #include "swaylet_core/banners.hpp"
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/features.hpp"
+#include "swaylet_core/festivals.hpp"
 #include "swaylet_core/regions.hpp"
 
 namespace {
@@ -95,11 +96,14 @@ TEST(CatalogApply, StepsRunInTheFixedOrder) {
 TEST(CatalogApply, DefaultReceiversKeepTheListsAsGiven) {
   catalog::Catalog c = lettered('a');
   c.prompt_categories = {json::Value(1)};
-  c.festivals = {json::Value(2), json::Value(3)};
+  c.festivals = {
+      json::Value(2),
+      json::Object{{"id", {}, "diwali"}, {"name", {}, "Diwali"}, {"date", {}, "2025-10-20"}}};
   c.apply();
   EXPECT_EQ(catalog::handed_over_charm_prompts(), json::Array{json::Value("a")});
   EXPECT_EQ(catalog::handed_over_prompt_categories(), json::Array{json::Value(1)});
-  EXPECT_EQ(catalog::handed_over_festivals().size(), 2u);
+  ASSERT_EQ(swaylet_core::festivals::all().size(), 1u);  // the calendar takes the valid one
+  EXPECT_EQ(swaylet_core::festivals::all()[0].id, "diwali");
   EXPECT_EQ(catalog::handed_over_buddy_reminders(), json::Array{json::Value("a")});
   c.buddy_reminders.reset();
   c.apply();

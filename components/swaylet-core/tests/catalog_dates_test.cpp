@@ -26,6 +26,15 @@ TEST(CatalogDates, DayOfAcceptsOnlyRealCalendarDates) {
       {"2025/01/31", std::nullopt},
       {"2025-01-3a", std::nullopt},
       {"", std::nullopt},
+      {"\t2000-03-01 ", 11017},
+      {"2024-+4-+5", 19818},
+      {"+970-01-01", -365242},
+      {"0000-02-29", -719469},
+      {"2024-04-05-1", std::nullopt},
+      {"2024-04-05 10:00", std::nullopt},
+      {"2024--4-05", std::nullopt},
+      {"2024-4-+05", std::nullopt},
+      {"2024-+-05", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(swaylet_core::festivals::day_of(c.text), c.day) << c.text;

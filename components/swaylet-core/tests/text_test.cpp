@@ -25,6 +25,12 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(text::trim(in), out) << in;
   }
   EXPECT_TRUE(text::is_blank(" \xE3\x80\x80 "));
+  EXPECT_EQ(text::first_word(" \tAsha\xC2\xA0"
+                             "Devi  Rao "),
+            "Asha");
+  EXPECT_EQ(text::first_word("\xE0\xAE\x85 x"), "\xE0\xAE\x85");
+  EXPECT_EQ(text::first_word("\xFF\xFE y"), "\xFF\xFE");
+  EXPECT_EQ(text::first_word(" \xE3\x80\x80 "), "");
   EXPECT_FALSE(text::is_blank(" . "));
 }
 
@@ -53,6 +59,18 @@ TEST(Text, QuotesLikeErrorTexts) {
   EXPECT_EQ(text::quoted("l1\nl2\t\r"), "\"l1\\nl2\\t\\r\"");
   EXPECT_EQ(text::quoted(std::string_view("\0\x1b\x7f", 3)), "\"\\0\\u{1b}\\u{7f}\"");
   EXPECT_EQ(text::quoted("\xC3\xA9'"), "\"\xC3\xA9'\"");
+}
+
+TEST(Numeric, ReadDecimalTakesDigitsWithOnePlus) {
+  using swaylet_core::read_decimal;
+  EXPECT_EQ(read_decimal("0"), 0u);
+  EXPECT_EQ(read_decimal("+42"), 42u);
+  EXPECT_EQ(read_decimal("18446744073709551615"), UINT64_MAX);
+  for (const char* bad : {"", "+", "++1", "-1", " 1", "1 ", "1a", "18446744073709551616"}) {
+    EXPECT_EQ(read_decimal(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(read_decimal<std::uint32_t>("4294967295"), 4294967295u);
+  EXPECT_EQ(read_decimal<std::uint32_t>("4294967296"), std::nullopt);
 }
 
 TEST(Numeric, SaturatingCast) {

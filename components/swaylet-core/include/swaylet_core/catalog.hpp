@@ -108,8 +108,9 @@ struct Receivers {
   std::function<void(const std::optional<json::Array>&)> buddy_reminders;
 };
 
-// The receivers that apply() uses: until their owning subsystems take them
-// over, they keep the lists as given (see handed_over_*).
+// The receivers that apply() uses: the festivals go to the calendar; until
+// their owning subsystems take them over, the other lists are kept as given
+// (see handed_over_*).
 Receivers default_receivers();
 
 // The verified catalogue payload.
@@ -206,7 +207,6 @@ std::optional<NewVersion> new_version_for(const std::optional<LatestVersions>& l
 // The raw lists that the default receivers were last given.
 json::Array handed_over_charm_prompts();
 json::Array handed_over_prompt_categories();
-json::Array handed_over_festivals();
 std::optional<json::Array> handed_over_buddy_reminders();
 
 }  // namespace swaylet_core::catalog

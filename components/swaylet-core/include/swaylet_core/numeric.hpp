@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace swaylet_core {
 
@@ -24,6 +27,31 @@ constexpr Int saturating_cast(Float value) {
     return std::numeric_limits<Int>::max();
   }
   return static_cast<Int>(value);
+}
+
+// An unsigned decimal number the way the standard integer readers take it:
+// ASCII digits with at most one leading '+'; none for anything else (a '-',
+// white space, no digits) or for a value beyond the type's range.
+template <std::unsigned_integral Int = std::uint64_t>
+constexpr std::optional<Int> read_decimal(std::string_view text) {
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+  }
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  Int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    const auto digit = static_cast<Int>(c - '0');
+    if (value > (std::numeric_limits<Int>::max() - digit) / 10) {
+      return std::nullopt;
+    }
+    value = static_cast<Int>(value * 10 + digit);
+  }
+  return value;
 }
 
 }  // namespace swaylet_core

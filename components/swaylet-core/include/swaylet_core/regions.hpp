@@ -14,6 +14,10 @@ namespace swaylet_core::regions {
 void set(std::map<std::string, std::string> charm_countries);
 std::optional<std::string> charm_country(std::string_view charm_id);
 
+// Exactly two ASCII capital letters, as the catalogue and the settings write
+// a country.
+bool is_country_code(std::string_view code);
+
 // The user's country in a locale text: the first piece after the language
 // (pieces split at '-', '_', '.', '@') that is two ASCII letters, upper-cased.
 // "en_IN" and "zh-Hans-CN" name one; "en" and "es-419" none.

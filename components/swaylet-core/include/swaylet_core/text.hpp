@@ -9,6 +9,10 @@ namespace swaylet_core::text {
 // `text` without Unicode White_Space at either end. Invalid UTF-8 is kept.
 std::string_view trim(std::string_view text);
 
+// The first run of characters without Unicode White_Space; empty when the
+// text is blank.
+std::string_view first_word(std::string_view text);
+
 // A text counts as blank when nothing is left after trimming.
 bool is_blank(std::string_view text);
 
