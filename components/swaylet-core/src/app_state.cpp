@@ -60,7 +60,7 @@ std::expected<AppState, json::Error> read_value(const json::Value& value) {
                               }));
         }
         if (key == "greetings")
-          return json::assign(s.greetings, object_as_read(v, "struct Greetings"));
+          return json::assign(s.greetings, greetings::read(v));
         if (key == "buddy")
           return json::assign(s.buddy, object_as_read(v, "struct Buddy"));
         return json::assign(s.scoreboard, scores::read_scoreboard_settings(v));  // "scoreboard"
@@ -99,7 +99,7 @@ json::Value to_json(const AppState& s) {
       member("seen_version", json::Value::optional(s.seen_version)),
       member("announced_version", json::Value::optional(s.announced_version)),
       member("rotation", s.rotation ? *s.rotation : json::Value()),
-      member("greetings", s.greetings),
+      member("greetings", greetings::to_json(s.greetings)),
       member("buddy", s.buddy),
       member("scoreboard", scores::to_json(s.scoreboard)),
   };

@@ -64,7 +64,33 @@ constexpr std::string_view kDefaultFile = R"({
   "seen_version": null,
   "announced_version": null,
   "rotation": null,
-  "greetings": {},
+  "greetings": {
+    "on": true,
+    "times": [
+      {
+        "at": "09:00",
+        "on": true,
+        "text": ""
+      },
+      {
+        "at": "13:30",
+        "on": true,
+        "text": ""
+      },
+      {
+        "at": "17:30",
+        "on": true,
+        "text": ""
+      }
+    ],
+    "shown": {},
+    "lastLine": 0,
+    "festivals": true,
+    "festivalCountry": "",
+    "festivalDays": 14,
+    "festivalTag": true,
+    "festivalShown": 0
+  },
   "buddy": {},
   "scoreboard": {
     "matchId": null,
@@ -90,7 +116,9 @@ AppState populated() {
   s.seen_version = "0.1.0";
   s.announced_version = "0.1.0";
   s.rotation = *json::parse(R"({"source": "favorites", "every": "1h", "times": []})");
-  s.greetings = *json::parse(R"({"on": false, "shown": {"09:00": 20439}})");
+  s.greetings.on = false;
+  s.greetings.shown = {{"09:00", 20439}};
+  s.greetings.festival_shown = -2;
   s.buddy = *json::parse(R"({"on": true, "own": [{"at": "10:00", "text": "stand up"}]})");
   s.scoreboard = {.match_id = "m42", .design = "neon", .place = "left"};
   return s;
@@ -140,6 +168,7 @@ TEST(AppState, OlderAndPartialFilesReadWithDefaults) {
       {"null charm", R"({"charm": null})", AppState{}},
       {"placement with xFraction only", R"({"placement": {"xFraction": 0.25}})", placed},
       {"timer off", R"({"rotation": null})", timer_off},
+      {"greetings as an empty object", R"({"greetings": {}})", AppState{}},
       {"unknown keys here and inside preferences",
        R"({"future": {"a": [1]}, "preferences": {"tint": "red"}})", AppState{}},
       {"white space around", " \n\t{}\r\n ", AppState{}},
@@ -171,6 +200,7 @@ TEST(AppState, AnythingMalformedFailsTheWholeFile) {
       {R"({"install_reported_day": -1})", "invalid value: integer `-1`, expected u64"},
       {R"({"rotation": "1h"})", "invalid type: string \"1h\", expected struct Rotation"},
       {R"({"greetings": null})", "invalid type: null, expected struct Greetings"},
+      {R"({"greetings": {"times": [{"on": true}]}})", "missing field `at`"},
       {R"({"buddy": []})", "invalid type: sequence, expected struct Buddy"},
       {R"({"scoreboard": {"design": 3}})", "invalid type: integer `3`, expected a string"},
       {R"({"scoreboard": {"place": "left", "place": "right"}})", "duplicate field `place`"},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "swaylet_core/display.hpp"
+#include "swaylet_core/greetings.hpp"
 #include "swaylet_core/json.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_core/settings.hpp"
@@ -30,11 +31,11 @@ struct AppState {
   std::vector<std::string> favorites;
   std::optional<std::string> seen_version;
   std::optional<std::string> announced_version;
-  // The charm timer, greetings and desk buddy records get their typed form
-  // with their features; until then each is kept as read (an object, the
-  // timer also null for "off") so that nothing the user set is lost.
+  // The charm timer and desk buddy records get their typed form with their
+  // features; until then each is kept as read (an object, the timer also
+  // null for "off") so that nothing the user set is lost.
   std::optional<json::Value> rotation;
-  json::Value greetings = json::Object{};
+  greetings::Greetings greetings;
   json::Value buddy = json::Object{};
   scores::ScoreboardSettings scoreboard;
 
