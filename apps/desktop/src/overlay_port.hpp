@@ -59,6 +59,9 @@ class OverlayPort {
   virtual bool visible() const = 0;
   // Whether the user is holding the charm (dragging it or its pin).
   virtual bool held() const = 0;
+  // Whether the panel is hidden while a full-screen window covers the
+  // charm's display; visible() still answers the user's show or hide.
+  virtual bool hidden_for_full_screen() const = 0;
   // The id of the charm the overlay shows; none before install.
   virtual std::optional<std::string> charm_id() const = 0;
   virtual void set_opacity(float opacity) = 0;

@@ -64,6 +64,10 @@ bool X11Overlay::held() const {
   return overlay::is_held();
 }
 
+bool X11Overlay::hidden_for_full_screen() const {
+  return overlay::is_hidden_for_full_screen();
+}
+
 std::optional<std::string> X11Overlay::charm_id() const {
   return overlay::current_charm_id();
 }

@@ -23,6 +23,7 @@ class X11Overlay final : public OverlayPort {
   bool installed() const override { return installed_; }
   bool visible() const override;
   bool held() const override;
+  bool hidden_for_full_screen() const override;
   std::optional<std::string> charm_id() const override;
   void set_opacity(float opacity) override;
   void clear_auto_hide() override;

@@ -35,6 +35,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   bool is_installed = false;
   bool is_visible = true;
   bool is_held = false;
+  bool full_screen_hidden = false;
   bool stepped_aside = false;
   std::string refuse_install;  // an error text install answers, when set
   std::pair<float, float> scale{0.0f, 0.0f};
@@ -90,6 +91,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   bool installed() const override { return is_installed; }
   bool visible() const override { return is_visible; }
   bool held() const override { return is_held; }
+  bool hidden_for_full_screen() const override { return full_screen_hidden; }
   std::optional<std::string> charm_id() const override { return shown_charm; }
   void set_opacity(float value) override { opacity = value; }
   void clear_auto_hide() override { calls.push_back("clear_auto_hide"); }

@@ -703,6 +703,11 @@ bool is_held() {
   return state && state->core.held();
 }
 
+bool is_hidden_for_full_screen() {
+  Borrow state;
+  return state && state->full_screen_hidden;
+}
+
 void perform_ritual() {
   Borrow state;
   if (state && state->core.visible) {

@@ -69,6 +69,9 @@ std::vector<DisplayInfo> displays();
 void set_preferences(const swaylet_core::settings::Preferences& preferences);
 bool is_visible();
 bool is_held();
+// Whether the full-screen watch hides the panel; is_visible() keeps the
+// user's own show or hide and stays true meanwhile.
+bool is_hidden_for_full_screen();
 void perform_ritual();
 void bless();
 void set_visible(bool visible);
