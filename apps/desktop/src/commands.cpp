@@ -9,6 +9,7 @@
 #include "charm_catalog.hpp"
 #include "controller.hpp"
 #include "gallery.hpp"
+#include "greetings.hpp"
 #include "news.hpp"
 #include "own_charms.hpp"
 #include "rotation.hpp"
@@ -251,6 +252,37 @@ Reply rotation_status(App& app, const Json&) {
   return status ? controller::to_json(*status) : Json();
 }
 
+// ---- greetings ------------------------------------------------------------------------
+
+Reply greetings_get(App& app, const Json&) {
+  return controller::greetings_info(app);
+}
+
+Reply greetings_save(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "greetings_save";
+  TRY_ARG(settings, swaylet_core::greetings::Greetings, "greetings", swaylet_core::greetings::read);
+  if (auto saved = controller::save_greetings(app, std::move(*settings)); !saved)
+    return std::unexpected(saved.error());
+  return Json();
+}
+
+// Both trials show on the main thread and wait there for its answer.
+Reply shown_or_refused(std::expected<void, std::string> shown) {
+  if (!shown)
+    return std::unexpected(shown.error());
+  return Json();
+}
+
+Reply greeting_now(App& app, const Json&) {
+  return answer_from_main(
+      app, [&app] { return shown_or_refused(controller::app_greeter().show_greeting_now(app)); });
+}
+
+Reply festival_now(App& app, const Json&) {
+  return answer_from_main(
+      app, [&app] { return shown_or_refused(controller::app_greeter().show_festival_now(app)); });
+}
+
 // ---- commands whose features are not part of this version ---------------------------
 
 Reply not_available(std::string_view command) {
@@ -301,10 +333,6 @@ NOT_YET(buddy_leave, "buddy_leave", TRY_ARG(serial, std::uint64_t, "serial", jso
 NOT_YET(quick_add_save, "quick_add_save", TRY_ARG(own, Json, "own", any_value))
 NOT_YET(quick_add_more, "quick_add_more")
 NOT_YET(quick_add_close, "quick_add_close")
-NOT_YET(greetings_get, "greetings_get")
-NOT_YET(greetings_save, "greetings_save", TRY_ARG(greetings, Json, "greetings", any_value))
-NOT_YET(greeting_now, "greeting_now")
-NOT_YET(festival_now, "festival_now")
 NOT_YET(current_countdown, "current_countdown")
 NOT_YET(scoreboard_get, "scoreboard_get")
 NOT_YET(scoreboard_save, "scoreboard_save",

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "charm_catalog.hpp"
+#include "greetings.hpp"
 #include "notices.hpp"
 #include "random_source.hpp"
 #include "rotation.hpp"
@@ -11,11 +12,11 @@
 namespace swaylet_desktop::controller {
 
 Ticks default_ticks() {
-  // Greetings, the countdown tag and the desk buddy bring their own ticks;
-  // until then their threads keep time and their ticks find nothing to do.
+  // The countdown tag and the desk buddy bring their own ticks; until then
+  // their threads keep time and their ticks find nothing to do.
   Ticks ticks;
   ticks.rotation = [](App& app) { rotation_tick(app); };
-  ticks.greetings = [](App&) {};
+  ticks.greetings = [](App& app) { greetings_tick(app); };
   ticks.notices = [](App& app) { notices::tick(app); };
   ticks.countdown = [](App&) {};
   ticks.buddy = [](App&) {};
