@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalog_signing.hpp"
+#include "catalog_sync.hpp"
 #include "server.hpp"
 #include "test_http_server.hpp"
 
@@ -84,7 +85,8 @@ inline std::string envelope_text(
 
 // The maker's storage server and its relay: both serve the same catalogue
 // and charm files, the catalogue with an entity tag and "304" for a matching
-// If-None-Match. A fault script may answer any request instead.
+// If-None-Match, and the live score file "scores.json" (any query) once one
+// is set. A fault script may answer any request instead.
 class Storage {
  public:
   using Fault = std::function<std::optional<HttpReply>(bool relay, const HttpRequest&)>;
@@ -102,6 +104,11 @@ class Storage {
   void set_envelope(std::string text) {
     std::lock_guard lock(mutex_);
     envelope_ = std::move(text);
+  }
+  // The body of "scores.json"; none: 404.
+  void set_scores(std::optional<std::string> body) {
+    std::lock_guard lock(mutex_);
+    scores_ = std::move(body);
   }
   void set_fault(Fault fault) {
     std::lock_guard lock(mutex_);
@@ -133,6 +140,9 @@ class Storage {
       target = target.substr(std::string_view("/swaylet-api").size());
     }
     const std::string path = target.substr(0, target.find('?'));
+    if (path == std::string(kBase) + "/scores.json") {
+      return scores_ ? HttpReply(200, *scores_) : HttpReply(404);
+    }
     if (path == std::string(kBase) + "/catalog.json") {
       if (!etag_.empty() && request.header("if-none-match") == etag_) {
         return HttpReply(304);
@@ -157,6 +167,7 @@ class Storage {
   std::vector<FakeCharm> charms_;
   std::string envelope_;
   std::string etag_;
+  std::optional<std::string> scores_;
   Fault fault_;
   TestHttpServer relay_;
   TestHttpServer backend_;

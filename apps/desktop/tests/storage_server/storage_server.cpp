@@ -10,8 +10,9 @@
 // is the one published, its files in name order. ROOT/catalog-extra.json, when
 // present, is an object whose members (other than "kind", "issuedAt" and
 // "charms") are added to the catalogue: packs, categories, banners and so on.
-// The folder is read again for every catalogue request, so a test changes
-// what is served by changing the folder.
+// ROOT/scores.json, when present, is the live score file, served as it is
+// (404 when absent). The folder is read again for every request, so a test
+// changes what is served by changing the folder.
 //
 // The first line of output is the origin ("http://127.0.0.1:PORT"); point
 // SWAYLET_BACKEND_ORIGIN at it, and SWAYLET_RELAY_BASE at the origin followed
@@ -152,6 +153,11 @@ class Storage {
     const std::string_view rest = path.substr(base.size());
     if (rest == "catalog.json")
       return catalogue(request);
+    if (rest == "scores.json") {
+      auto scores = read_file(root_ / "scores.json");
+      return scores ? HttpReply(200, std::move(*scores), {{"Content-Type", "application/json"}})
+                    : HttpReply(404);
+    }
     // {id}/{version}/{file}: exactly three plain names.
     std::vector<std::string> parts;
     std::size_t start = 0;
