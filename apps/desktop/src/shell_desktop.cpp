@@ -10,6 +10,34 @@
 
 namespace swaylet_desktop {
 
+namespace {
+
+swaylet_shell::WindowType shell_type(WindowType type) {
+  switch (type) {
+    case WindowType::normal:
+      return swaylet_shell::WindowType::normal;
+    case WindowType::utility:
+      return swaylet_shell::WindowType::utility;
+    case WindowType::dock:
+      return swaylet_shell::WindowType::dock;
+    case WindowType::notification:
+      return swaylet_shell::WindowType::notification;
+    case WindowType::tooltip:
+      return swaylet_shell::WindowType::tooltip;
+  }
+  return swaylet_shell::WindowType::normal;
+}
+
+// Desktop pixels to GTK units, rounded down (also below zero).
+int to_units(std::int64_t pixels, std::int64_t scale) {
+  std::int64_t units = pixels / scale;
+  if (pixels % scale != 0 && pixels < 0)
+    --units;
+  return static_cast<int>(units);
+}
+
+}  // namespace
+
 ShellDesktop::ShellDesktop(swaylet_shell::Shell& shell, std::filesystem::path icon_dir)
     : shell_(shell),
       icon_dir_(std::move(icon_dir)),
@@ -110,6 +138,15 @@ std::expected<void, std::string> ShellDesktop::create_window(const WindowRequest
     options.y = request.position->second;
   }
   options.maximizable = request.maximizable;
+  options.resizable = request.resizable;
+  options.decorated = request.decorated;
+  options.transparent = request.transparent;
+  options.always_on_top = request.always_on_top;
+  options.skip_taskbar = request.skip_taskbar;
+  options.focused = request.focused;
+  options.focusable = request.focusable;
+  options.sticky = request.sticky;
+  options.type = shell_type(request.type);
   options.visible = false;
   return shell_.create_window(options);
 }
@@ -134,14 +171,58 @@ std::optional<window_fit::FrameAllowance> ShellDesktop::frame_allowance(std::str
                                     double(outer->height - inner->height) * *scale};
 }
 
-void ShellDesktop::set_window_pixels(std::string_view label, const window_fit::PhysicalFit& fit) {
-  // GTK sizes and places windows in its own units of `scale` pixels.
+std::int64_t ShellDesktop::units_scale(std::string_view label) const {
   const auto scale = shell_.scale_factor(label);
-  const std::int64_t s = scale && *scale > 0 ? *scale : 1;
-  auto units = [s](std::int64_t pixels) { return static_cast<int>(pixels / s); };
-  (void)shell_.set_min_size(label, units(fit.min_width), units(fit.min_height));
-  (void)shell_.set_size(label, units(fit.width), units(fit.height));
-  (void)shell_.set_position(label, units(fit.x), units(fit.y));
+  return scale && *scale > 0 ? *scale : shell_.screen_scale();
+}
+
+void ShellDesktop::set_window_pixels(std::string_view label, const window_fit::PhysicalFit& fit) {
+  const std::int64_t s = units_scale(label);
+  (void)shell_.set_min_size(label, to_units(fit.min_width, s), to_units(fit.min_height, s));
+  (void)shell_.set_size(label, to_units(fit.width, s), to_units(fit.height, s));
+  (void)shell_.set_position(label, to_units(fit.x, s), to_units(fit.y, s));
+}
+
+void ShellDesktop::show_window(std::string_view label) {
+  (void)shell_.show(label);
+}
+
+void ShellDesktop::hide_window(std::string_view label) {
+  (void)shell_.hide(label);
+}
+
+bool ShellDesktop::window_visible(std::string_view label) const {
+  return shell_.is_visible(label).value_or(false);
+}
+
+void ShellDesktop::move_window(std::string_view label, std::int64_t x, std::int64_t y) {
+  const std::int64_t s = units_scale(label);
+  (void)shell_.set_position(label, to_units(x, s), to_units(y, s));
+}
+
+void ShellDesktop::resize_window(std::string_view label, std::int64_t width, std::int64_t height) {
+  const std::int64_t s = units_scale(label);
+  (void)shell_.set_size(label, to_units(width, s), to_units(height, s));
+}
+
+std::optional<PixelRect> ShellDesktop::window_outer_rect(std::string_view label) const {
+  auto rect = shell_.outer_rect(label);
+  if (!rect)
+    return std::nullopt;
+  const std::int64_t s = units_scale(label);
+  return PixelRect{rect->x * s, rect->y * s, rect->width * s, rect->height * s};
+}
+
+std::optional<PixelPoint> ShellDesktop::pointer() const {
+  auto point = shell_.pointer();
+  if (!point)
+    return std::nullopt;
+  const double s = static_cast<double>(shell_.screen_scale());
+  return PixelPoint{point->x * s, point->y * s};
+}
+
+bool ShellDesktop::screen_composited() const {
+  return shell_.is_composited();
 }
 
 void ShellDesktop::request_exit(int code) {
@@ -150,6 +231,10 @@ void ShellDesktop::request_exit(int code) {
 
 std::expected<void, std::string> ShellDesktop::open_address(std::string_view address) {
   return swaylet_shell::open_url(address);
+}
+
+std::expected<void, std::string> ShellDesktop::reveal_file(const std::filesystem::path& path) {
+  return swaylet_shell::reveal_file(path);
 }
 
 bool ShellDesktop::system_reduces_motion() const {

@@ -46,13 +46,25 @@ class ShellDesktop final : public DesktopPort {
   void present_window(std::string_view label) override;
   std::optional<window_fit::FrameAllowance> frame_allowance(std::string_view label) override;
   void set_window_pixels(std::string_view label, const window_fit::PhysicalFit& fit) override;
+  void show_window(std::string_view label) override;
+  void hide_window(std::string_view label) override;
+  bool window_visible(std::string_view label) const override;
+  void move_window(std::string_view label, std::int64_t x, std::int64_t y) override;
+  void resize_window(std::string_view label, std::int64_t width, std::int64_t height) override;
+  std::optional<PixelRect> window_outer_rect(std::string_view label) const override;
+  std::optional<PixelPoint> pointer() const override;
+  bool screen_composited() const override;
   void request_exit(int code) override;
   std::expected<void, std::string> open_address(std::string_view address) override;
+  std::expected<void, std::string> reveal_file(const std::filesystem::path& path) override;
   bool system_reduces_motion() const override;
   std::string system_locale() const override;
   std::vector<swaylet_core::display::DisplayInfo> displays() const override;
 
  private:
+  // GTK units are desktop pixels divided by this (one scale on X11).
+  std::int64_t units_scale(std::string_view label) const;
+
   swaylet_shell::Shell& shell_;
   std::filesystem::path icon_dir_;
   swaylet_shell::Notifier notifier_;

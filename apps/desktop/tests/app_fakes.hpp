@@ -142,6 +142,13 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   std::optional<swaylet_desktop::window_fit::PhysicalFit> pixels;
   // Displays that appear only after the first reading (a late display).
   std::optional<std::vector<swaylet_core::display::DisplayInfo>> displays_later;
+  // Small windows: which show, their outer rectangles in desktop pixels
+  // (kept in step with moves and resizes when set), the pointer, compositing.
+  std::set<std::string> visible_windows;
+  std::map<std::string, swaylet_desktop::PixelRect> outer_rects;
+  std::optional<swaylet_desktop::PixelPoint> pointer_at;
+  bool composited = true;
+  std::vector<std::filesystem::path> revealed;
   std::vector<std::string> opened;
   std::set<std::string> refuse_open;
   std::optional<int> exit_code;
@@ -239,6 +246,47 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
                          const swaylet_desktop::window_fit::PhysicalFit& fit) override {
     window_calls.push_back("pixels " + std::string(label));
     pixels = fit;
+  }
+  void show_window(std::string_view label) override {
+    window_calls.push_back("show " + std::string(label));
+    if (has_window(label))
+      visible_windows.insert(std::string(label));
+  }
+  void hide_window(std::string_view label) override {
+    window_calls.push_back("hide " + std::string(label));
+    visible_windows.erase(std::string(label));
+  }
+  bool window_visible(std::string_view label) const override {
+    return visible_windows.contains(std::string(label));
+  }
+  void move_window(std::string_view label, std::int64_t x, std::int64_t y) override {
+    window_calls.push_back("move " + std::string(label) + " " + std::to_string(x) + " " +
+                           std::to_string(y));
+    if (auto rect = outer_rects.find(std::string(label)); rect != outer_rects.end()) {
+      rect->second.x = x;
+      rect->second.y = y;
+    }
+  }
+  void resize_window(std::string_view label, std::int64_t width, std::int64_t height) override {
+    window_calls.push_back("resize " + std::string(label) + " " + std::to_string(width) + " " +
+                           std::to_string(height));
+    if (auto rect = outer_rects.find(std::string(label)); rect != outer_rects.end()) {
+      rect->second.width = width;
+      rect->second.height = height;
+    }
+  }
+  std::optional<swaylet_desktop::PixelRect> window_outer_rect(
+      std::string_view label) const override {
+    auto rect = outer_rects.find(std::string(label));
+    if (rect == outer_rects.end() || !window_visible(label))
+      return std::nullopt;
+    return rect->second;
+  }
+  std::optional<swaylet_desktop::PixelPoint> pointer() const override { return pointer_at; }
+  bool screen_composited() const override { return composited; }
+  std::expected<void, std::string> reveal_file(const std::filesystem::path& path) override {
+    revealed.push_back(path);
+    return {};
   }
   void request_exit(int code) override { exit_code = code; }
   std::expected<void, std::string> open_address(std::string_view address) override {

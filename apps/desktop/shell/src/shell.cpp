@@ -31,6 +31,43 @@ GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
   return pixbuf;
 }
 
+GdkWindowTypeHint type_hint(WindowType type) {
+  switch (type) {
+    case WindowType::normal:
+      return GDK_WINDOW_TYPE_HINT_NORMAL;
+    case WindowType::utility:
+      return GDK_WINDOW_TYPE_HINT_UTILITY;
+    case WindowType::dock:
+      return GDK_WINDOW_TYPE_HINT_DOCK;
+    case WindowType::notification:
+      return GDK_WINDOW_TYPE_HINT_NOTIFICATION;
+    case WindowType::tooltip:
+      return GDK_WINDOW_TYPE_HINT_TOOLTIP;
+  }
+  return GDK_WINDOW_TYPE_HINT_NORMAL;
+}
+
+bool screen_composited() {
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen && gdk_screen_is_composited(screen);
+}
+
+std::string composited_script(bool composited) {
+  return std::string("window.__SWAYLET_COMPOSITED__ = ") + (composited ? "true;" : "false;");
+}
+
+// The bridge and the screen's compositing, injected into every page of a view
+// before its own scripts run.
+void add_user_scripts(WebKitUserContentManager* content, bool composited) {
+  for (const std::string& text : {std::string(bridge_script()), composited_script(composited)}) {
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+}
+
 std::expected<double, std::string> number_arg(const Json& args, std::string_view key) {
   const Json* value = args.find(key);
   if (!value || !value->is_number()) {
@@ -48,7 +85,23 @@ struct WebWindow {
   WebKitUserContentManager* content = nullptr;
   std::string foreign_load_allowed;  // tests only: one load outside our scheme
   bool content_protected = false;
+  bool resizable = true;
 };
+
+namespace {
+
+// A window the user may not resize keeps the size the program gives it:
+// GTK would size a non-resizable window to its web view's natural size
+// instead, which is taller than a small card.
+void fix_size(GtkWindow* window, int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+}  // namespace
 
 struct Shell::Impl {
   Shell* shell = nullptr;
@@ -63,6 +116,7 @@ struct Shell::Impl {
   InvokeHandler invoke_handler;
   PluginRegistry plugins;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
+  gulong composited_handler = 0;
 
   WebWindow* find(std::string_view label) const {
     auto found = windows.find(label);
@@ -186,6 +240,19 @@ void on_window_destroyed(GtkWidget* widget, gpointer data) {
     impl->loop.request_exit(std::nullopt);
 }
 
+// Pages learn of the change at once, and pages loaded later from their scripts.
+void on_composited_changed(GdkScreen* screen, gpointer data) {
+  auto* impl = static_cast<Shell::Impl*>(data);
+  const bool composited = gdk_screen_is_composited(screen);
+  const std::string script =
+      composited_script(composited) + event_script(kScreenCompositedEvent, Json(composited));
+  for (auto& [label, window] : impl->windows) {
+    webkit_user_content_manager_remove_all_scripts(window->content);
+    add_user_scripts(window->content, composited);
+    impl->evaluate(*window, script);
+  }
+}
+
 template <typename T>
 void delete_data(gpointer data, GClosure*) {
   delete static_cast<T*>(data);
@@ -285,6 +352,8 @@ Shell::~Shell() {
     GtkWidget* window = impl_->windows.begin()->second->window;
     gtk_widget_destroy(window);  // erases itself from the map
   }
+  if (impl_->composited_handler)
+    g_signal_handler_disconnect(gdk_screen_get_default(), impl_->composited_handler);
   if (impl_->icon)
     g_object_unref(impl_->icon);
   if (impl_->web_context)
@@ -316,6 +385,10 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::create(AppContext cont
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl->web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   impl->icon = icon_pixbuf(impl->context.default_window_icon);
+  if (GdkScreen* screen = gdk_screen_get_default()) {
+    impl->composited_handler = g_signal_connect(screen, "composited-changed",
+                                                G_CALLBACK(on_composited_changed), impl.get());
+  }
 
   for (std::string_view name :
        {"app", "autostart", "deep-link", "event", "global-shortcut", "image", "menu",
@@ -393,12 +466,7 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   g_signal_connect_data(window->content, signal.c_str(), G_CALLBACK(on_script_message),
                         new BridgeTarget{impl_.get(), options.label}, delete_data<BridgeTarget>,
                         GConnectFlags(0));
-  std::string script_text(bridge_script());
-  WebKitUserScript* script =
-      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(window->content, script);
-  webkit_user_script_unref(script);
+  add_user_scripts(window->content, screen_composited());
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -414,9 +482,12 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window->window);
   gtk_window_set_title(gtk_window, options.title.c_str());
+  gtk_window_set_role(gtk_window, options.label.c_str());
   gtk_window_set_default_size(gtk_window, options.width, options.height);
-  gtk_window_set_resizable(gtk_window, options.resizable);
-  if (options.min_width > 0 || options.min_height > 0) {
+  window->resizable = options.resizable;
+  if (!options.resizable) {
+    fix_size(gtk_window, options.width, options.height);
+  } else if (options.min_width > 0 || options.min_height > 0) {
     GdkGeometry hints{};
     hints.min_width = options.min_width;
     hints.min_height = options.min_height;
@@ -426,8 +497,14 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   gtk_window_set_keep_above(gtk_window, options.always_on_top);
   gtk_window_set_skip_taskbar_hint(gtk_window, options.skip_taskbar);
   gtk_window_set_skip_pager_hint(gtk_window, options.skip_taskbar);
-  gtk_window_set_accept_focus(gtk_window, TRUE);
-  gtk_window_set_focus_on_map(gtk_window, options.focused);
+  // The window manager reads these when the window is first mapped.
+  gtk_window_set_type_hint(gtk_window, type_hint(options.type));
+  if (options.sticky)
+    gtk_window_stick(gtk_window);
+  gtk_window_set_accept_focus(gtk_window, options.focusable);
+  gtk_window_set_focus_on_map(gtk_window, options.focusable && options.focused);
+  if (!options.focusable)
+    gtk_widget_set_can_focus(GTK_WIDGET(window->view), FALSE);
   gtk_window_set_icon(gtk_window, impl_->icon);
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window->window);
@@ -460,7 +537,7 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   gtk_widget_show(GTK_WIDGET(raw->view));
   if (options.visible) {
     gtk_widget_show(raw->window);
-    if (options.focused)
+    if (options.focused && options.focusable)
       gtk_window_present(gtk_window);
   } else {
     gtk_widget_realize(raw->window);
@@ -542,6 +619,8 @@ std::expected<void, std::string> Shell::set_size(std::string_view label, int wid
   SWAYLET_WINDOW_OR_FAIL(label);
   if (width < 1 || height < 1)
     return std::unexpected(std::string("window size out of range"));
+  if (!window->resizable)
+    fix_size(GTK_WINDOW(window->window), width, height);
   gtk_window_resize(GTK_WINDOW(window->window), width, height);
   return {};
 }
@@ -563,13 +642,20 @@ std::expected<void, std::string> Shell::set_min_size(std::string_view label, int
 }
 
 std::expected<WindowSize, std::string> Shell::outer_size(std::string_view label) const {
+  auto rect = outer_rect(label);
+  if (!rect)
+    return std::unexpected(rect.error());
+  return WindowSize{rect->width, rect->height};
+}
+
+std::expected<WindowRect, std::string> Shell::outer_rect(std::string_view label) const {
   SWAYLET_WINDOW_OR_FAIL(label);
   GdkWindow* gdk = gtk_widget_get_window(window->window);
   if (!gdk || !gtk_widget_get_mapped(window->window))
     return std::unexpected(std::string("the window is not on the screen"));
   GdkRectangle frame{};
   gdk_window_get_frame_extents(gdk, &frame);
-  return WindowSize{frame.width, frame.height};
+  return WindowRect{frame.x, frame.y, frame.width, frame.height};
 }
 
 std::expected<WindowSize, std::string> Shell::inner_size(std::string_view label) const {
@@ -626,6 +712,30 @@ std::expected<std::string, std::string> Shell::page_title(std::string_view label
 }
 
 #undef SWAYLET_WINDOW_OR_FAIL
+
+int Shell::screen_scale() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display)
+    monitor = gdk_display_get_monitor(display, 0);
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return scale > 0 ? scale : 1;
+}
+
+std::optional<ScreenPoint> Shell::pointer() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* device = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!device)
+    return std::nullopt;
+  ScreenPoint point;
+  gdk_device_get_position_double(device, nullptr, &point.x, &point.y);
+  return point;
+}
+
+bool Shell::is_composited() const {
+  return screen_composited();
+}
 
 void Shell::emit(std::string_view event, const Json& payload) {
   std::string script = event_script(event, payload);

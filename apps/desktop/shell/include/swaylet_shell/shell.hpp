@@ -19,6 +19,15 @@ namespace swaylet_shell {
 // the keyboard focus (payload null).
 inline constexpr std::string_view kWindowFocusEvent = "window-focus";
 inline constexpr std::string_view kWindowBlurEvent = "window-blur";
+// Sent by the shell to every view when a compositing manager comes or goes
+// (payload true or false). A page reads the value at load from
+// window.__SWAYLET_COMPOSITED__, which the shell keeps up to date: without a
+// compositor a transparent window's clear pixels show black, so such a page
+// draws an opaque ground instead.
+inline constexpr std::string_view kScreenCompositedEvent = "screen-composited";
+
+// What the window manager is told the window is, before it first shows.
+enum class WindowType { normal, utility, dock, notification, tooltip };
 
 struct WindowOptions {
   std::string label;
@@ -32,20 +41,47 @@ struct WindowOptions {
   std::optional<int> x;
   std::optional<int> y;
   bool centered = false;
+  // False: the user cannot resize it; set_size still does.
   bool resizable = true;
   bool maximizable = true;
   bool decorated = true;
   bool transparent = false;
   bool always_on_top = false;
-  bool skip_taskbar = false;
+  bool skip_taskbar = false;  // and the pager
   bool visible = true;
+  // Given the focus when it first shows (and by focus()).
   bool focused = true;
+  // False: neither the window nor its web view ever takes the keyboard focus,
+  // though clicks still reach the page.
+  bool focusable = true;
+  // On every workspace.
+  bool sticky = false;
+  WindowType type = WindowType::normal;
 };
+
+// Every window carries its label as its X window role (WM_WINDOW_ROLE), so
+// tests and window rules can find it.
 
 struct WindowSize {
   int width = 0;
   int height = 0;
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// A window's outer rectangle (with the window manager's frame), in GTK units
+// from the top left of the screen.
+struct WindowRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowRect&, const WindowRect&) = default;
+};
+
+// A point on the screen in GTK units (desktop pixels divided by the scale).
+struct ScreenPoint {
+  double x = 0.0;
+  double y = 0.0;
 };
 
 // The application handle: the context, the main loop, the task runner, the
@@ -88,6 +124,7 @@ class Shell {
   std::expected<WindowSize, std::string> inner_size(std::string_view label) const;
   // With the window manager's frame; an error while the window is not mapped.
   std::expected<WindowSize, std::string> outer_size(std::string_view label) const;
+  std::expected<WindowRect, std::string> outer_rect(std::string_view label) const;
   std::expected<int, std::string> scale_factor(std::string_view label) const;
   std::expected<void, std::string> set_title(std::string_view label, std::string_view title);
   // Clicks pass through the window to what lies below.
@@ -98,6 +135,12 @@ class Shell {
   std::expected<std::string, std::string> current_url(std::string_view label) const;
   // The title the page itself declares.
   std::expected<std::string, std::string> page_title(std::string_view label) const;
+
+  // The screen as a whole: GTK's scale (one for every display on X11), the
+  // pointer, and whether a compositing manager runs. Main thread.
+  int screen_scale() const;
+  std::optional<ScreenPoint> pointer() const;
+  bool is_composited() const;
 
   // Events to every view, or to the views of one window. Any thread.
   void emit(std::string_view event, const Json& payload);

@@ -1,14 +1,22 @@
 // A real web view on a private X server: the embedded page, the bridge, the
-// permissions, the content security policy and the navigation guard.
+// permissions, the content security policy, the navigation guard, and the
+// hints of a small window.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <span>
 
 #include "swaylet_shell/shell.hpp"
+
+// Xlib's macros (None, Bool, Status) would break gtest's headers: last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 
 namespace swaylet_shell_test_support {
 std::span<const swaylet_core::EmbeddedFile> test_site();
@@ -151,6 +159,139 @@ TEST_F(WebView, QuickAddMayResizeAndHideItsOwnWindow) {
   ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
   EXPECT_EQ(shell_->is_visible("quick-add"), false);
   EXPECT_EQ(shell_->inner_size("quick-add"), (WindowSize{300, 200}));
+}
+
+// The X side of our windows, read as a window manager or xprop would.
+struct XWindowFacts {
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+
+  std::vector<std::string> atom_list(Window window, const char* property) const {
+    std::vector<std::string> names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      auto* atoms = reinterpret_cast<Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(x, atoms[i]);
+        names.emplace_back(name);
+        XFree(name);
+      }
+      XFree(data);
+    }
+    return names;
+  }
+
+  std::string role(Window window) const {
+    XTextProperty text{};
+    std::string value;
+    if (XGetTextProperty(x, window, &text, XInternAtom(x, "WM_WINDOW_ROLE", False)) && text.value) {
+      value.assign(reinterpret_cast<char*>(text.value), text.nitems);
+      XFree(text.value);
+    }
+    return value;
+  }
+
+  // Our windows are found by their role, which carries the label.
+  Window find(std::string_view label, Window from = 0) const {
+    if (from == 0)
+      from = DefaultRootWindow(x);
+    if (role(from) == label)
+      return from;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, from, &root, &parent, &children, &count))
+      return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+      found = find(label, children[i]);
+    if (children)
+      XFree(children);
+    return found;
+  }
+
+  bool accepts_input(Window window) const {
+    XWMHints* hints = XGetWMHints(x, window);
+    if (!hints)
+      return true;
+    bool input = !(hints->flags & InputHint) || hints->input;
+    XFree(hints);
+    return input;
+  }
+};
+
+TEST_F(WebView, SmallWindowKeepsItsHintsAndLeavesTheFocusWhereItWas) {
+  ASSERT_TRUE(shell_->create_window(window("main", "none")).has_value());
+  ASSERT_TRUE(wait_for([] { return shell_->is_visible("main").value_or(false); }));
+
+  WindowOptions small = window("saying", "small");
+  small.width = 300;
+  small.height = 120;
+  small.visible = false;
+  small.resizable = false;
+  small.decorated = false;
+  small.transparent = true;
+  small.always_on_top = true;
+  small.skip_taskbar = true;
+  small.focused = false;
+  small.focusable = false;
+  small.sticky = true;
+  small.type = WindowType::notification;
+  ASSERT_TRUE(shell_->create_window(small).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
+  // The page knows from its first script whether the screen is composited.
+  EXPECT_EQ(calls_.last("ready").find("composited")->as_bool(), shell_->is_composited());
+  EXPECT_EQ(shell_->is_visible("saying"), false);
+  EXPECT_FALSE(shell_->outer_rect("saying").has_value()) << "not on the screen yet";
+
+  XWindowFacts facts;
+  Window focused_before = 0;
+  int revert = 0;
+  ASSERT_TRUE(wait_for([&] {
+    XGetInputFocus(facts.x, &focused_before, &revert);
+    return focused_before == facts.find("main") && focused_before != 0;
+  })) << "the main window never took the focus";
+
+  ASSERT_TRUE(shell_->set_position("saying", 40, 50).has_value());
+  ASSERT_TRUE(shell_->show("saying").has_value());
+  ASSERT_TRUE(wait_for([] {
+    auto rect = shell_->outer_rect("saying");
+    return rect && rect->x == 40;
+  }));
+  const int scale = shell_->screen_scale();
+  EXPECT_EQ(shell_->outer_rect("saying"), (WindowRect{40, 50, 300, 120}));
+  EXPECT_EQ(shell_->scale_factor("saying"), scale);
+
+  Window bubble = facts.find("saying");
+  ASSERT_NE(bubble, 0u) << "the label is the window's role";
+  EXPECT_FALSE(facts.accepts_input(bubble));
+  EXPECT_EQ(facts.atom_list(bubble, "_NET_WM_WINDOW_TYPE"),
+            std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NOTIFICATION"});
+  auto states = facts.atom_list(bubble, "_NET_WM_STATE");
+  std::set<std::string> state_set(states.begin(), states.end());
+  for (const char* wanted : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
+                             "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    EXPECT_TRUE(state_set.contains(wanted)) << wanted;
+  }
+  wait_for([] { return false; }, 1s);
+  Window focused_after = 0;
+  XGetInputFocus(facts.x, &focused_after, &revert);
+  EXPECT_EQ(focused_after, focused_before);
+
+  // The pointer as GTK sees it, in its units.
+  XWarpPointer(facts.x, None, DefaultRootWindow(facts.x), 0, 0, 0, 0, 70 * scale, 90 * scale);
+  XSync(facts.x, False);
+  auto pointer = shell_->pointer();
+  ASSERT_TRUE(pointer.has_value());
+  EXPECT_DOUBLE_EQ(pointer->x, 70.0);
+  EXPECT_DOUBLE_EQ(pointer->y, 90.0);
+
+  ASSERT_TRUE(shell_->hide("saying").has_value());
+  EXPECT_EQ(shell_->is_visible("saying"), false);
 }
 
 TEST_F(WebView, PageOutsideOurSchemeCannotInvokeApplicationCommands) {

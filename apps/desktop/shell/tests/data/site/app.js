@@ -75,6 +75,8 @@ if (page === "main") {
   setTimeout(() => {
     location.href = "/index.html?page=arrived";
   }, 500);
+} else if (page === "small") {
+  await bridge.invoke("ready", { composited: window.__SWAYLET_COMPOSITED__ });
 } else if (page === "arrived") {
   await bridge.invoke("arrived", { url: location.href });
 }
