@@ -17,7 +17,9 @@ CharmSource builtin_charms() {
                       manifest.rope.length,
                       manifest.buddy.has_value(),
                       manifest.saying_template.has_value(),
-                      manifest.clock.has_value()};
+                      manifest.clock.has_value(),
+                      manifest.messages,
+                      manifest.message_style};
   };
   source.listable = [] {
     std::vector<std::string> ids;

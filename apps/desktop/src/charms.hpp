@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "swaylet_core/manifest.hpp"
+
 namespace swaylet_desktop {
 
 inline constexpr std::string_view kBuiltinCharm = "lucky-star";
@@ -22,6 +24,9 @@ struct CharmFacts {
   bool buddy = false;                // a desk buddy's walker: never hangs
   bool saying_template = false;
   bool clock_face = false;  // a clock charm: its alarm and chime apply
+  // What a tap on it may say, and the bubble's size and colours.
+  std::vector<swaylet_core::manifest::CharmMessage> messages{};
+  std::optional<swaylet_core::manifest::MessageStyle> message_style{};
 };
 
 struct CharmSource {
