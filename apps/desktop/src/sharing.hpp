@@ -1,0 +1,72 @@
+#pragma once
+
+// Pictures the web views draw for sharing, saved for the user: the share card
+// of a saying, and the reading of a picture sent as a data URL that the
+// picture-taking commands share.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "swaylet_core/crypto.hpp"
+
+namespace swaylet_desktop::controller {
+class App;
+}
+
+namespace swaylet_desktop::sharing {
+
+inline constexpr std::string_view kPngDataPrefix = "data:image/png;base64,";
+// The most base64 characters a share card may have after its prefix (about
+// 9 MB of picture).
+inline constexpr std::size_t kShareCardMaxChars = 12'000'000;
+
+// A picture as the pages send it: every leading "data:image/png;base64,"
+// removed (bare base64 is fine too), the rest decoded as standard base64,
+// strictly. None when the rest is not base64. The bytes are not looked at.
+std::optional<swaylet_core::crypto::Bytes> decode_picture(std::string_view text);
+
+// The user's folders as the desktop names them; each absent when unknown.
+struct UserFolders {
+  std::optional<std::filesystem::path> downloads;  // the XDG download folder
+  std::optional<std::filesystem::path> home;
+  std::optional<std::filesystem::path> pictures;  // the XDG pictures folder
+};
+// The running user's, from GLib.
+UserFolders user_folders();
+
+// Where share cards go: the download folder, else "Downloads" in the home
+// folder, else the pictures folder; none without any. Nothing is created.
+std::optional<std::filesystem::path> share_card_folder(const UserFolders& folders);
+
+// Writes `bytes` into `folder` under the first free name of name_for(1),
+// name_for(2), … name_for(attempts): through a temporary sibling and a
+// rename that never replaces an existing file, so two saves never overwrite
+// each other and a failed save leaves nothing behind. Answers the path
+// written, or the system's error text.
+std::expected<std::filesystem::path, std::string> write_new_file(
+    const std::filesystem::path& folder, const std::function<std::string(int attempt)>& name_for,
+    std::span<const std::uint8_t> bytes, int attempts = 999);
+
+// "Swaylet-" + seconds + ".png", then "Swaylet-" + seconds + "-2.png", …
+std::string share_card_name(std::int64_t unix_seconds, int attempt);
+
+// The share card command without its reveal: `png` must begin with the
+// prefix ("not a picture"), hold at most kShareCardMaxChars after it ("too
+// big"), decode, and not be empty ("not a picture"); it is written into the
+// share card folder ("no folder for pictures" without one). Answers the path.
+std::expected<std::filesystem::path, std::string> save_share_card(std::string_view png,
+                                                                  const UserFolders& folders,
+                                                                  std::int64_t unix_seconds);
+
+// The command "save_share_card": the above with the user's folders and the
+// application's clock, then the file shown in the file manager (a failure to
+// show it is ignored). Answers the file's name. Any thread.
+std::expected<std::string, std::string> save_share_card(controller::App& app, std::string_view png);
+
+}  // namespace swaylet_desktop::sharing
