@@ -17,6 +17,8 @@ debian_packages=(
   libgtk-3-dev libx11-dev libxrandr-dev libxext-dev libwebkit2gtk-4.1-dev
   libayatana-appindicator3-dev libkeybinder-3.0-dev libnotify-dev
   libcurl4-openssl-dev libpulse-dev
+  # fonts of the bubble and share cards: Tamil (Noto Sans Tamil) and colour emoji
+  fonts-noto-core fonts-noto-color-emoji
   # browser tests
   chromium
   # desktop tests: virtual display, compositor, session bus, sound server, screenshots

@@ -9,6 +9,7 @@ import { installHardening } from './boot/hardening';
 import { MainWindow } from './frame/MainWindow';
 import { SMALL_VIEWS, viewFor } from './frame/pages';
 import { currentLanguage, setLanguage } from './i18n/i18n';
+import { SayingView } from './saying/SayingView';
 
 async function setUpLanguage(): Promise<void> {
   try {
@@ -30,6 +31,9 @@ async function boot(): Promise<void> {
   if (view === 'main') {
     document.documentElement.classList.add('main-page');
     render(<MainWindow pageParam={page} />, root);
+  } else if (view === 'saying') {
+    document.documentElement.classList.add(SMALL_VIEWS[view]);
+    render(<SayingView />, root);
   } else {
     // The small windows' views arrive with their own features.
     document.documentElement.classList.add(SMALL_VIEWS[view]);

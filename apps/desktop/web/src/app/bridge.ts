@@ -9,6 +9,8 @@ export interface Bridge {
 declare global {
   interface Window {
     __SWAYLET__?: Bridge;
+    // Set by the shell: whether a compositing manager runs.
+    __SWAYLET_COMPOSITED__?: boolean;
   }
 }
 
@@ -43,6 +45,12 @@ export function listen(event: string, handler: (payload: unknown) => void): () =
   } catch {
     return () => {};
   }
+}
+
+// Without a compositor a transparent window shows black where the page draws
+// nothing; unknown counts as composited.
+export function screenComposited(): boolean {
+  return typeof window === 'undefined' || window.__SWAYLET_COMPOSITED__ !== false;
 }
 
 export function errorText(error: unknown): string {

@@ -1,6 +1,6 @@
 // Every command and event of the application, wrapped once and named after
 // its purpose. Views call these and nothing else of the bridge.
-import { invoke, listen } from './bridge';
+import { invoke, listen, screenComposited } from './bridge';
 import type { AboutInfo, FeaturesReply, Preferences, RotationRequest, SettingsSnapshot } from './types';
 
 type Unlisten = () => void;
@@ -131,3 +131,8 @@ export const onCountdown = (handler: (payload: unknown) => void): Unlisten =>
   listen('countdown', handler);
 export const onScoreboard = (handler: (payload: unknown) => void): Unlisten =>
   listen('scoreboard', handler);
+
+// The screen: whether transparent windows show through.
+export const isScreenComposited = screenComposited;
+export const onScreenComposited = (handler: (composited: boolean) => void): Unlisten =>
+  listen('screen-composited', (payload) => handler(payload !== false));

@@ -59,6 +59,10 @@ export interface Script {
   failures?: Record<string, string>;
   // Command name → milliseconds before it answers.
   delays?: Record<string, number>;
+  // What "get_language" answers ("en" when not given).
+  language?: string;
+  // What "current_saying" answers (null when not given).
+  saying?: unknown;
 }
 
 export interface FixtureCharm {
@@ -247,7 +251,9 @@ function installScriptedBridge(config: {
   const answer = (cmd: string, args: Record<string, unknown> | undefined): unknown => {
     switch (cmd) {
       case 'get_language':
-        return 'en';
+        return script.language ?? 'en';
+      case 'current_saying':
+        return script.saying ?? null;
       case 'get_settings':
         return snapshot();
       case 'update_settings':
@@ -422,6 +428,10 @@ export interface OpenOptions {
   time?: number;
   // The page's time zone, for local times; the machine's when not given.
   timezoneId?: string;
+  // The window's inner size (1180 × 760 when not given).
+  viewport?: { width: number; height: number };
+  // Whether the shell reports a compositing manager (left unset when not given).
+  composited?: boolean;
 }
 
 export async function openWindow(
@@ -431,7 +441,7 @@ export async function openWindow(
   options: OpenOptions = {},
 ): Promise<Opened> {
   const context = await browser.newContext({
-    viewport: { width: 1180, height: 760 },
+    viewport: options.viewport ?? { width: 1180, height: 760 },
     deviceScaleFactor: 1,
     colorScheme: 'light',
     reducedMotion: 'reduce',
@@ -455,6 +465,11 @@ export async function openWindow(
   });
   if (options.clock || options.time !== undefined) {
     await context.clock.install(options.time === undefined ? undefined : { time: options.time });
+  }
+  if (options.composited !== undefined) {
+    await context.addInitScript((composited: boolean) => {
+      Object.assign(window, { __SWAYLET_COMPOSITED__: composited });
+    }, options.composited);
   }
   await context.addInitScript(installScriptedBridge, {
     script,
