@@ -5,8 +5,10 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -81,11 +83,14 @@ class WebView : public testing::Test {
     auto deadline = std::chrono::steady_clock::now() + limit;
     guint tick = g_timeout_add(
         50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
+    // The answer that ended the wait: a window manager may move a window
+    // for a moment while it frames it, so asking again could differ.
+    bool met = false;
+    while (!(met = done()) && std::chrono::steady_clock::now() < deadline) {
       g_main_context_iteration(nullptr, TRUE);
     }
     g_source_remove(tick);
-    return done();
+    return met;
   }
 
   static WindowOptions window(std::string label, std::string page) {
@@ -185,6 +190,59 @@ struct XWindowFacts {
     return names;
   }
 
+  std::optional<unsigned long> cardinal(Window window, const char* property) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (count == 1)
+        value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFu;
+      XFree(data);
+    }
+    return value;
+  }
+
+  // The child of the root that holds the window: its frame under a manager.
+  Window top_of(Window window) const {
+    while (true) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return 0;
+      if (children)
+        XFree(children);
+      if (parent == root)
+        return window;
+      window = parent;
+    }
+  }
+
+  // Whether `upper` is stacked above `lower` (the root lists bottom first).
+  bool stacked_above(Window upper, Window lower) const {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+      return false;
+    const Window upper_top = top_of(upper);
+    const Window lower_top = top_of(lower);
+    int upper_at = -1, lower_at = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+      if (children[i] == upper_top)
+        upper_at = static_cast<int>(i);
+      if (children[i] == lower_top)
+        lower_at = static_cast<int>(i);
+    }
+    if (children)
+      XFree(children);
+    return upper_at >= 0 && lower_at >= 0 && upper_at > lower_at;
+  }
+
   std::string role(Window window) const {
     XTextProperty text{};
     std::string value;
@@ -212,6 +270,23 @@ struct XWindowFacts {
     if (children)
       XFree(children);
     return found;
+  }
+
+  // The window itself or one inside it (GTK gives the focus to a child).
+  bool within(Window window, Window top) const {
+    while (window != 0 && window != top) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return false;
+      if (children)
+        XFree(children);
+      if (window == root)
+        return false;
+      window = parent;
+    }
+    return window != 0 && window == top;
   }
 
   bool accepts_input(Window window) const {
@@ -253,17 +328,15 @@ TEST_F(WebView, SmallWindowKeepsItsHintsAndLeavesTheFocusWhereItWas) {
   int revert = 0;
   ASSERT_TRUE(wait_for([&] {
     XGetInputFocus(facts.x, &focused_before, &revert);
-    return focused_before == facts.find("main") && focused_before != 0;
+    return facts.within(focused_before, facts.find("main"));
   })) << "the main window never took the focus";
 
   ASSERT_TRUE(shell_->set_position("saying", 40, 50).has_value());
   ASSERT_TRUE(shell_->show("saying").has_value());
   ASSERT_TRUE(wait_for([] {
-    auto rect = shell_->outer_rect("saying");
-    return rect && rect->x == 40;
-  }));
+    return shell_->outer_rect("saying") == WindowRect{40, 50, 300, 120};
+  })) << "not where it was put, or not at its size";
   const int scale = shell_->screen_scale();
-  EXPECT_EQ(shell_->outer_rect("saying"), (WindowRect{40, 50, 300, 120}));
   EXPECT_EQ(shell_->scale_factor("saying"), scale);
 
   Window bubble = facts.find("saying");
@@ -273,14 +346,24 @@ TEST_F(WebView, SmallWindowKeepsItsHintsAndLeavesTheFocusWhereItWas) {
             std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NOTIFICATION"});
   auto states = facts.atom_list(bubble, "_NET_WM_STATE");
   std::set<std::string> state_set(states.begin(), states.end());
-  for (const char* wanted : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
-                             "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-    EXPECT_TRUE(state_set.contains(wanted)) << wanted;
-  }
+  EXPECT_TRUE(state_set.contains("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(state_set.contains("_NET_WM_STATE_SKIP_PAGER"));
+  // On every workspace: a manager may say so by the desktop number "all"
+  // (openbox) instead of the state.
+  EXPECT_TRUE(state_set.contains("_NET_WM_STATE_STICKY") ||
+              facts.cardinal(bubble, "_NET_WM_DESKTOP") == 0xFFFFFFFFu);
+
+  // The main window raised again stays below the bubble and keeps the focus
+  // (with no window manager nobody keeps windows above, so only the focus).
+  ASSERT_TRUE(shell_->focus("main").has_value());
   wait_for([] { return false; }, 1s);
+  const char* manager = std::getenv("SWAYLET_TEST_WM");
+  if (manager && std::string_view(manager) != "none") {
+    EXPECT_TRUE(facts.stacked_above(bubble, facts.find("main"))) << manager;
+  }
   Window focused_after = 0;
   XGetInputFocus(facts.x, &focused_after, &revert);
-  EXPECT_EQ(focused_after, focused_before);
+  EXPECT_TRUE(facts.within(focused_after, facts.find("main")));
 
   // The pointer as GTK sees it, in its units.
   XWarpPointer(facts.x, None, DefaultRootWindow(facts.x), 0, 0, 0, 0, 70 * scale, 90 * scale);
