@@ -270,7 +270,7 @@ describe('clock card', () => {
     await buttons.nth(1).click();
     assert.deepEqual((await w.waitForCalls('clock_action', 4))[3].args, { action: 'stop' });
     const size = await w.waitForCalls('saying_size', 2);
-    assert.ok((size[1].args?.width as number) <= 360 + 16);
+    assert.ok((size[1].args?.width as number) <= 360);
     await w.context.close();
   });
 });
