@@ -11,6 +11,7 @@
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/manifest.hpp"
 #include "swaylet_core/numeric.hpp"
+#include "swaylet_core/photo.hpp"
 #include "swaylet_core/regions.hpp"
 #include "swaylet_core/registry.hpp"
 #include "swaylet_core/text.hpp"
@@ -271,14 +272,6 @@ Registry<StoryMap>& story_registry() {
   return stories;
 }
 
-Registry<json::Array>& prompts_handoff() {
-  static Registry<json::Array> r;
-  return r;
-}
-Registry<json::Array>& prompt_categories_handoff() {
-  static Registry<json::Array> r;
-  return r;
-}
 Registry<std::optional<json::Array>>& buddy_handoff() {
   static Registry<std::optional<json::Array>> r;
   return r;
@@ -494,9 +487,8 @@ std::expected<void, CatalogError> Catalog::validate() const {
 
 Receivers default_receivers() {
   return Receivers{
-      .charm_prompts = [](const json::Array& list) { prompts_handoff().replace(list); },
-      .prompt_categories =
-          [](const json::Array& list) { prompt_categories_handoff().replace(list); },
+      .charm_prompts = photo::set_from,
+      .prompt_categories = photo::set_categories_from,
       .festivals = festivals::set_from,
       .buddy_reminders =
           [](const std::optional<json::Array>& list) { buddy_handoff().replace(list); },
@@ -599,12 +591,6 @@ std::optional<NewVersion> new_version_for(const std::optional<LatestVersions>& l
   return out;
 }
 
-json::Array handed_over_charm_prompts() {
-  return prompts_handoff().copy();
-}
-json::Array handed_over_prompt_categories() {
-  return prompt_categories_handoff().copy();
-}
 std::optional<json::Array> handed_over_buddy_reminders() {
   return buddy_handoff().copy();
 }

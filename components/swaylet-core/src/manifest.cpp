@@ -965,6 +965,10 @@ std::expected<TapAnimation, json::Error> read_tap_animation(const json::Value& v
   return read_animation(value);
 }
 
+std::expected<std::array<float, 2>, json::Error> read_point(const json::Value& value) {
+  return read_floats<2>(value);
+}
+
 std::expected<CharmManifest, json::Error> CharmManifest::read(const json::Value& value) {
   CharmManifest m;
   json::ObjectFields fields(
@@ -1033,7 +1037,7 @@ std::expected<CharmManifest, json::Error> CharmManifest::read(const json::Value&
       return assign(m.animation, json::read_optional<TapAnimation>(v, read_animation));
     }
     if (key == "attach") {
-      return assign(m.attach, json::read_optional<std::array<float, 2>>(v, read_floats<2>));
+      return assign(m.attach, json::read_optional<std::array<float, 2>>(v, read_point));
     }
     if (key == "sayingTemplate") {
       return assign(m.saying_template,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json_edit.hpp"
 #include "swaylet_core/festivals.hpp"
 
 namespace {
@@ -22,19 +23,8 @@ json::Value element(std::string id) {
                       {"notify", {}, true}};
 }
 
-void put(json::Value& v, std::string_view key, json::Value value) {
-  for (auto& m : v.as_object()) {
-    if (m.key == key) {
-      m.value = std::move(value);
-      return;
-    }
-  }
-  v.as_object().push_back({std::string(key), {}, std::move(value)});
-}
-
-void drop(json::Value& v, std::string_view key) {
-  std::erase_if(v.as_object(), [&](const json::Member& m) { return m.key == key; });
-}
+using json_edit::drop;
+using json_edit::put;
 
 std::string ids(const std::vector<banners::Banner>& list) {
   std::string out;

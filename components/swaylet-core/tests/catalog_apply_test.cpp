@@ -7,6 +7,7 @@
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/features.hpp"
 #include "swaylet_core/festivals.hpp"
+#include "swaylet_core/photo.hpp"
 #include "swaylet_core/regions.hpp"
 
 namespace {
@@ -100,8 +101,6 @@ TEST(CatalogApply, DefaultReceiversKeepTheListsAsGiven) {
       json::Value(2),
       json::Object{{"id", {}, "diwali"}, {"name", {}, "Diwali"}, {"date", {}, "2025-10-20"}}};
   c.apply();
-  EXPECT_EQ(catalog::handed_over_charm_prompts(), json::Array{json::Value("a")});
-  EXPECT_EQ(catalog::handed_over_prompt_categories(), json::Array{json::Value(1)});
   ASSERT_EQ(swaylet_core::festivals::all().size(), 1u);  // the calendar takes the valid one
   EXPECT_EQ(swaylet_core::festivals::all()[0].id, "diwali");
   EXPECT_EQ(catalog::handed_over_buddy_reminders(), json::Array{json::Value("a")});
@@ -236,7 +235,25 @@ TEST(CatalogApply, EachApplicationReplacesEverything) {
   EXPECT_TRUE(swaylet_core::banners::all().empty());
   EXPECT_FALSE(catalog::charm_story("star", "en"));
   EXPECT_FALSE(swaylet_core::features::usable("fun"));
-  EXPECT_TRUE(catalog::handed_over_charm_prompts().empty());
+}
+
+TEST(CatalogApply, DefaultReceiversFillThePromptRegistries) {
+  catalog::Catalog c;
+  c.charm_prompts = {json::Object{{"id", {}, "soft-clay"},
+                                  {"title", {}, "Soft clay"},
+                                  {"prompt", {}, "Make it look like soft clay."},
+                                  {"category", {}, "cute"}},
+                     json::Value("not a style")};
+  c.prompt_categories = {json::Object{{"id", {}, "cute"}, {"name", {}, "Cute"}}};
+  c.apply();
+  ASSERT_EQ(swaylet_core::photo::all().size(), 1u);
+  EXPECT_EQ(swaylet_core::photo::all()[0].id, "soft-clay");
+  ASSERT_EQ(swaylet_core::photo::categories().size(), 1u);
+  EXPECT_EQ(swaylet_core::photo::categories()[0].id, "cute");
+
+  catalog::Catalog().apply();
+  EXPECT_TRUE(swaylet_core::photo::all().empty());
+  EXPECT_TRUE(swaylet_core::photo::categories().empty());
 }
 
 }  // namespace

@@ -205,8 +205,6 @@ std::optional<NewVersion> new_version_for(const std::optional<LatestVersions>& l
                                           std::string_view running_version);
 
 // The raw lists that the default receivers were last given.
-json::Array handed_over_charm_prompts();
-json::Array handed_over_prompt_categories();
 std::optional<json::Array> handed_over_buddy_reminders();
 
 }  // namespace swaylet_core::catalog

@@ -317,6 +317,8 @@ struct CharmManifest {
 std::expected<CordStyle, json::Error> read_cord_style(const json::Value& value);
 std::expected<ClockFace, json::Error> read_clock_face(const json::Value& value);
 std::expected<TapAnimation, json::Error> read_tap_animation(const json::Value& value);
+// A point such as "attach": an array of exactly two numbers.
+std::expected<std::array<float, 2>, json::Error> read_point(const json::Value& value);
 
 // ---------------------------------------------------------------- value rules
 
