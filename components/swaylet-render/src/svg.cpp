@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "swaylet_core/numeric.hpp"
@@ -34,6 +36,24 @@ constexpr int kMaxNestedSvg = 4;
 constexpr std::size_t kMaxDocumentBytes = std::size_t{32} << 20;
 
 constexpr const char* kXlinkNs = "http://www.w3.org/1999/xlink";
+// Drawing time is bounded before librsvg starts, since it cannot be stopped
+// once it draws (a charm picture is drawn whenever the charm is shown). Past
+// a few octaves turbulence adds nothing visible.
+constexpr long kMaxOctaves = 8;
+// Filter work: each primitive's weight (octaves of turbulence, cells of a
+// convolution or morphology kernel, 1 for the rest) times the times it is
+// applied, per pixel drawn. At the largest picture (2048 pixels a side) this
+// allows a few turbulences; at a charm's usual size, hundreds.
+constexpr double kMaxFilterWork = 4.0e8;
+// Elements: far above any charm picture.
+constexpr std::size_t kMaxElements = 100'000;
+
+// What the filtered document will cost to draw.
+struct DrawingCost {
+  std::size_t elements = 0;
+  double filter_weight = 0.0;  // summed over the filter primitives
+  std::size_t filtered = 0;    // elements that apply a filter
+};
 
 bool equals(const xmlChar* text, const char* literal) {
   return text != nullptr && std::strcmp(reinterpret_cast<const char*>(text), literal) == 0;
@@ -152,11 +172,17 @@ DataUrl read_data_url(std::string_view url) {
   return {Embedded::Svg, std::move(decoded)};
 }
 
-std::expected<std::string, SvgError> filter_document(std::string_view text, int depth);
+std::expected<std::string, SvgError> filter_document(std::string_view text, int depth,
+                                                     DrawingCost& cost);
 
 // True when a value names something outside this document through url(...): librsvg would load
 // a data: URL there as a whole other document, unfiltered.
 bool references_outside(std::string_view value) {
+  // CSS escapes ("\75rl(", "@\69mport") would hide a reference from the
+  // search below; no picture needs a backslash in a value or a style sheet.
+  if (value.find('\\') != std::string_view::npos) {
+    return true;
+  }
   const std::string lowered = lower(value);
   for (std::size_t at = lowered.find("url("); at != std::string::npos;
        at = lowered.find("url(", at + 4)) {
@@ -216,7 +242,7 @@ bool style_sheet_is_self_contained(xmlNodePtr style) {
 
 // Keeps an image or feImage element only when every reference it holds is a nested SVG picture
 // (filtered and re-encoded) or, for feImage, a fragment of this document.
-bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth) {
+bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth, DrawingCost& cost) {
   for (xmlAttrPtr attribute = element->properties; attribute != nullptr;
        attribute = attribute->next) {
     const bool href = equals(attribute->name, "href") &&
@@ -235,7 +261,7 @@ bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth) {
     if (data.kind != Embedded::Svg || depth >= kMaxNestedSvg) {
       return false;
     }
-    auto nested = filter_document(data.svg, depth + 1);
+    auto nested = filter_document(data.svg, depth + 1, cost);
     if (!nested) {
       return false;
     }
@@ -249,7 +275,7 @@ bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth) {
   return true;
 }
 
-bool keep_element(xmlNodePtr element, int depth) {
+bool keep_element(xmlNodePtr element, int depth, DrawingCost& cost) {
   if (element->ns != nullptr) {
     const auto* ns = reinterpret_cast<const char*>(element->ns->href);
     if (std::strncmp(ns, "http://www.w3.org/2001/XInclude", 31) == 0 ||
@@ -274,24 +300,73 @@ bool keep_element(xmlNodePtr element, int depth) {
     xmlRemoveProp(language);  // settled here, so librsvg's locale plays no part
   }
   if (equals(element->name, "image")) {
-    return keep_picture(element, false, depth);
+    return keep_picture(element, false, depth, cost);
   }
   if (equals(element->name, "feImage")) {
-    return keep_picture(element, true, depth);
+    return keep_picture(element, true, depth, cost);
   }
   return true;
 }
 
-void filter_children(xmlNodePtr parent, int depth) {
+// A whole number in an attribute; `fallback` when absent or not a number.
+long whole_attribute(xmlNodePtr element, const char* name, long fallback) {
+  const std::unique_ptr<xmlChar, XmlFreeDeleter> value(xmlGetProp(element, BAD_CAST name));
+  if (!value) {
+    return fallback;
+  }
+  const auto* text = reinterpret_cast<const char*>(value.get());
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || !std::isfinite(number)) {
+    return fallback;
+  }
+  return static_cast<long>(std::clamp(number, -1e9, 1e9));
+}
+
+// Adds a kept element to the cost, clamping turbulence octaves on the way.
+void count_cost(xmlNodePtr element, DrawingCost& cost) {
+  ++cost.elements;
+  if (xmlHasProp(element, BAD_CAST "filter") != nullptr) {
+    ++cost.filtered;
+  } else if (const std::unique_ptr<xmlChar, XmlFreeDeleter> style(
+                 xmlGetProp(element, BAD_CAST "style"));
+             style && lower(reinterpret_cast<const char*>(style.get())).find("filter") !=
+                          std::string::npos) {
+    ++cost.filtered;
+  }
+  const auto* name = reinterpret_cast<const char*>(element->name);
+  if (name == nullptr || std::strncmp(name, "fe", 2) != 0) {
+    return;
+  }
+  double weight = 1.0;
+  if (equals(element->name, "feTurbulence")) {
+    const long octaves = whole_attribute(element, "numOctaves", 1);
+    if (octaves > kMaxOctaves) {
+      xmlSetProp(element, BAD_CAST "numOctaves", BAD_CAST std::to_string(kMaxOctaves).c_str());
+    }
+    weight = static_cast<double>(std::clamp(octaves, 1L, kMaxOctaves));
+  } else if (equals(element->name, "feConvolveMatrix")) {
+    // "order" is one number or two; either way a square of the first bounds it.
+    const double order = static_cast<double>(std::max(whole_attribute(element, "order", 3), 1L));
+    weight = order * order;
+  } else if (equals(element->name, "feMorphology")) {
+    const double radius = static_cast<double>(std::max(whole_attribute(element, "radius", 0), 0L));
+    weight = (2.0 * radius + 1.0) * (2.0 * radius + 1.0);
+  }
+  cost.filter_weight += weight;
+}
+
+void filter_children(xmlNodePtr parent, int depth, DrawingCost& cost) {
   xmlNodePtr child = parent->children;
   while (child != nullptr) {
     xmlNodePtr next = child->next;
     bool keep = true;
     switch (child->type) {
       case XML_ELEMENT_NODE:
-        keep = keep_element(child, depth);
+        keep = keep_element(child, depth, cost);
         if (keep) {
-          filter_children(child, depth);
+          count_cost(child, cost);
+          filter_children(child, depth, cost);
         }
         break;
       case XML_PI_NODE:  // xml-stylesheet would fetch a style sheet
@@ -311,7 +386,8 @@ void filter_children(xmlNodePtr parent, int depth) {
   }
 }
 
-std::expected<std::string, SvgError> filter_document(std::string_view text, int depth) {
+std::expected<std::string, SvgError> filter_document(std::string_view text, int depth,
+                                                     DrawingCost& cost) {
   if (text.size() > kMaxDocumentBytes) {
     return std::unexpected(SvgError::invalid("document too large"));
   }
@@ -334,7 +410,7 @@ std::expected<std::string, SvgError> filter_document(std::string_view text, int 
     xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(dtd));
     xmlFreeDtd(dtd);
   }
-  filter_children(reinterpret_cast<xmlNodePtr>(doc.get()), depth);
+  filter_children(reinterpret_cast<xmlNodePtr>(doc.get()), depth, cost);
   xmlNodePtr root = xmlDocGetRootElement(doc.get());
   if (root == nullptr) {
     return std::unexpected(SvgError::invalid("no root element"));
@@ -397,9 +473,13 @@ std::expected<Bitmap, SvgError> rasterize_svg(std::string_view text, std::uint32
   if (longest_side < 1 || longest_side > kMaxSvgSide) {
     return std::unexpected(SvgError::bad_size());
   }
-  auto filtered = filter_document(text, 0);
+  DrawingCost cost;
+  auto filtered = filter_document(text, 0, cost);
   if (!filtered) {
     return std::unexpected(filtered.error());
+  }
+  if (cost.elements > kMaxElements) {
+    return std::unexpected(SvgError::invalid("too many elements"));
   }
   GError* raw_error = nullptr;
   const std::unique_ptr<RsvgHandle, ObjectDeleter> handle(rsvg_handle_new_from_data(
@@ -424,6 +504,11 @@ std::expected<Bitmap, SvgError> rasterize_svg(std::string_view text, std::uint32
       std::max(saturating_cast<std::uint32_t>(std::round(height * scale)), 1U);
   if (pixel_width > 536'870'911U || pixel_height > 536'870'911U) {
     return std::unexpected(SvgError::bad_size());
+  }
+  const double pixels = static_cast<double>(pixel_width) * static_cast<double>(pixel_height);
+  if (cost.filter_weight * static_cast<double>(std::max<std::size_t>(cost.filtered, 1)) * pixels >
+      kMaxFilterWork) {
+    return std::unexpected(SvgError::invalid("filters too costly to draw"));
   }
 
   const std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,7 +121,9 @@ TEST(RasterizeSvg, DrawsNoTextNoRasterPicturesAndNothingFromOutside) {
   // would otherwise be drawn unfiltered).
   for (const char* file :
        {"text.svg", "png-image.svg", "file-image.svg", "fe-image.svg", "nested-svg-with-png.svg",
-        "xinclude.svg", "use-outside.svg", "paint-outside.svg", "style-outside.svg"}) {
+        "xinclude.svg", "use-outside.svg", "paint-outside.svg", "style-outside.svg",
+        // the same references behind CSS escapes, in a style sheet and in a style attribute
+        "style-escaped-url.svg", "attribute-escaped-url.svg", "style-escaped-import.svg"}) {
     const auto bitmap = rasterize_svg(fixture(file), 50);
     ASSERT_TRUE(bitmap.has_value()) << file << ": " << bitmap.error().text();
     EXPECT_EQ(bitmap->width, 50U) << file;
@@ -168,6 +171,50 @@ TEST(RasterizeSvg, EntityExpansionBombIsRefused) {
   const auto bitmap = rasterize_svg(fixture("entity-bomb.svg"), 20);
   ASSERT_FALSE(bitmap.has_value());
   EXPECT_EQ(bitmap.error().kind, SvgError::Kind::Invalid);
+}
+
+TEST(RasterizeSvg, TurbulenceOctavesAreCappedSoAHugeCountStillDraws) {
+  // The 216 bytes that would draw for ever with a billion octaves.
+  const auto bitmap = rasterize_svg(
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="t">)svg"
+      R"svg(<feTurbulence baseFrequency="0.05" numOctaves="1000000000"/></filter>)svg"
+      R"svg(<rect width="100" height="100" filter="url(#t)"/></svg>)svg",
+      100);
+  ASSERT_TRUE(bitmap.has_value()) << bitmap.error().text();
+  EXPECT_FALSE(everywhere(*bitmap, Colour::Transparent)) << "the noise is drawn";
+}
+
+TEST(RasterizeSvg, FiltersBeyondTheDrawingBudgetAreRefused) {
+  const auto filtered = [](const std::string& primitive, int uses) {
+    std::string svg =
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="f">)svg" +
+        primitive + "</filter>";
+    for (int i = 0; i < uses; ++i) {
+      svg += R"svg(<rect width="100" height="100" fill="red" filter="url(#f)"/>)svg";
+    }
+    return svg + "</svg>";
+  };
+  struct Case {
+    std::string svg;
+    std::uint32_t size;
+    bool drawn;
+  };
+  const std::vector<Case> cases{
+      {filtered(R"svg(<feConvolveMatrix order="3" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", 1), 100,
+       true},
+      {filtered(R"svg(<feConvolveMatrix order="300"/>)svg", 1), 100, false},
+      {filtered(R"svg(<feMorphology radius="1000000"/>)svg", 1), 100, false},
+      {filtered(R"svg(<feTurbulence numOctaves="8"/>)svg", 1), 512, true},
+      {filtered(R"svg(<feTurbulence numOctaves="8"/>)svg", 200), 512, false},
+      {filtered(R"svg(<feGaussianBlur stdDeviation="2"/>)svg", 200), 100, true},
+  };
+  for (const Case& c : cases) {
+    const auto bitmap = rasterize_svg(c.svg, c.size);
+    EXPECT_EQ(bitmap.has_value(), c.drawn) << c.svg.substr(70, 60);
+    if (!bitmap) {
+      EXPECT_EQ(bitmap.error().text(), "invalid SVG: filters too costly to draw");
+    }
+  }
 }
 
 TEST(RasterizeSvg, StyleSheetInstructionsAreIgnored) {
