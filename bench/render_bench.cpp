@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "swaylet_physics/world.hpp"
 #include "swaylet_render/raster.hpp"
@@ -73,10 +74,11 @@ void BM_PaintHangingStar(benchmark::State& state) {
   }
   for (auto _ : state) {
     frame.paint(with_sparkles);
-    benchmark::DoNotOptimize(frame.canvas.pixels().data());
+    // Read only: writable pixels would count as drawn all over and be cleared whole.
+    benchmark::DoNotOptimize(std::as_const(frame.canvas).pixels().data());
     benchmark::ClobberMemory();
   }
-  state.counters["pixels"] = static_cast<double>(frame.canvas.pixels().size());
+  state.counters["pixels"] = static_cast<double>(std::as_const(frame.canvas).pixels().size());
 }
 BENCHMARK(BM_PaintHangingStar)
     ->ArgNames({"scale", "sparkles"})

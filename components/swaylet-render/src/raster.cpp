@@ -99,6 +99,7 @@ void Canvas::shade_box(std::optional<Span> columns, std::optional<Span> rows, co
   if (!columns || !rows) {
     return;
   }
+  mark(*columns, *rows);
   for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
     const float py = static_cast<float>(j) + 0.5F;
     std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
@@ -111,14 +112,87 @@ void Canvas::shade_box(std::optional<Span> columns, std::optional<Span> rows, co
   }
 }
 
+void Canvas::mark(const Span& columns, const Span& rows) {
+  if (!drawn_) {
+    drawn_ = Box{columns.first, rows.first, columns.last, rows.last};
+    return;
+  }
+  drawn_->left = std::min(drawn_->left, columns.first);
+  drawn_->top = std::min(drawn_->top, rows.first);
+  drawn_->right = std::max(drawn_->right, columns.last);
+  drawn_->bottom = std::max(drawn_->bottom, rows.last);
+}
+
+std::optional<Canvas::Box> Canvas::whole() const {
+  if (width_ == 0 || height_ == 0) {
+    return std::nullopt;
+  }
+  return Box{0, 0, width_ - 1, height_ - 1};
+}
+
 void Canvas::clear() {
-  std::fill(pixels_.begin(), pixels_.end(), 0U);
+  if (!drawn_) {
+    return;
+  }
+  const std::size_t count = std::size_t{drawn_->right} - drawn_->left + 1;
+  for (std::uint32_t j = drawn_->top; j <= drawn_->bottom; ++j) {
+    std::fill_n(
+        pixels_.begin() + static_cast<std::ptrdiff_t>(std::size_t{j} * width_ + drawn_->left),
+        count, 0U);
+  }
+  drawn_.reset();
 }
 
 void Canvas::fill_circle(const Rgba& color, float cx, float cy, float radius) {
-  shade_box(clip_span(cx - radius - 1.0F, cx + radius + 1.0F, width_),
-            clip_span(cy - radius - 1.0F, cy + radius + 1.0F, height_), color,
-            [=](float px, float py) { return radius - distance(px - cx, py - cy) + 0.5F; });
+  const auto columns = clip_span(cx - radius - 1.0F, cx + radius + 1.0F, width_);
+  const auto rows = clip_span(cy - radius - 1.0F, cy + radius + 1.0F, height_);
+  if (!columns || !rows) {
+    return;
+  }
+  mark(*columns, *rows);
+  const auto coverage = [=](float px, float py) {
+    return radius - distance(px - cx, py - cy) + 0.5F;
+  };
+  // Each row in three parts from one square root: pixels surely outside
+  // (coverage 0) are skipped, pixels surely inside (coverage 1) take the one
+  // colour made once, and only the soft edge between is shaded pixel by
+  // pixel, exactly as before. The margin keeps rounding on the safe side.
+  constexpr float kMargin = 0.01F;
+  const float inner = radius - 0.5F;
+  const float outer = radius + 0.5F + kMargin;
+  const Source full = make_source(color, color.alpha);
+  for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
+    const float py = static_cast<float>(j) + 0.5F;
+    const float dy = py - cy;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    const float outer_room = outer * outer - dy * dy;
+    if (!(outer_room > 0.0F)) {
+      continue;  // the whole row is outside (or a value is not a number)
+    }
+    const float outer_half = std::sqrt(outer_room);
+    const auto span = clip_span(cx - outer_half - 0.5F, cx + outer_half - 0.5F, width_);
+    if (!span) {
+      continue;
+    }
+    const std::uint32_t first = std::max(span->first, columns->first);
+    const std::uint32_t last = std::min(span->last, columns->last);
+    const float inner_room = inner * inner - dy * dy;
+    const float inner_half =
+        inner > 0.0F && inner_room > 0.0F ? std::sqrt(inner_room) - kMargin : -1.0F;
+    for (std::uint32_t i = first; i <= last; ++i) {
+      const float px = static_cast<float>(i) + 0.5F;
+      if (std::fabs(px - cx) <= inner_half) {
+        if (full.alpha != 0) {
+          row[i] = composite_over(row[i], full.pixel, full.alpha);
+        }
+        continue;
+      }
+      const float k = std::clamp(coverage(px, py), 0.0F, 1.0F);
+      if (k > 0.0F) {  // also skips NaN
+        blend(row[i], color, k * color.alpha);
+      }
+    }
+  }
 }
 
 void Canvas::fill_radial(const Rgba& color, float cx, float cy, float radius) {
@@ -131,9 +205,11 @@ void Canvas::fill_radial(const Rgba& color, float cx, float cy, float radius) {
     return;
   }
   const auto rows = clip_span(cy - cut, cy + cut, height_);
-  if (!rows) {
+  const auto box_columns = clip_span(cx - cut, cx + cut, width_);
+  if (!rows || !box_columns) {
     return;
   }
+  mark(*box_columns, *rows);
   const float cut2 = cut * cut;
   for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
     const float dy = (static_cast<float>(j) + 0.5F) - cy;
@@ -218,6 +294,7 @@ void Canvas::draw_bitmap_rotated(const svg::Bitmap& bitmap, float pivot_x, float
   if (!columns || !rows) {
     return;
   }
+  mark(*columns, *rows);
   const std::int64_t tw = bitmap.width;
   const std::int64_t th = bitmap.height;
   const auto texel = [&](std::int64_t u, std::int64_t v) -> std::uint32_t {
@@ -244,7 +321,11 @@ void Canvas::draw_bitmap_rotated(const svg::Bitmap& bitmap, float pivot_x, float
       if ((t00 | t10 | t01 | t11) == 0) {
         continue;
       }
-      const std::uint32_t sample = pixel::bilinear(t00, t10, t01, t11, u - fu_floor, v - fv_floor);
+      // The fractions in 256ths: whole-number blending, within one of the float blend.
+      const auto wu = static_cast<std::uint32_t>((u - fu_floor) * 256.0F + 0.5F);
+      const auto wv = static_cast<std::uint32_t>((v - fv_floor) * 256.0F + 0.5F);
+      const std::uint32_t sample =
+          pixel::bilinear_fixed(t00, t10, t01, t11, std::min(wu, 256U), std::min(wv, 256U));
       const std::uint32_t alpha = sample >> 24;
       if (alpha == 0) {
         continue;
@@ -258,13 +339,19 @@ void Canvas::apply_opacity(float opacity) {
   if (!(opacity >= 0.0F && opacity < 1.0F)) {
     return;
   }
+  if (!drawn_) {
+    return;  // every pixel is 0
+  }
   const std::uint32_t k = saturating_cast<std::uint32_t>(opacity * 255.0F + 0.5F);
-  for (std::uint32_t& p : pixels_) {
-    std::uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      result |= div255(((p >> shift) & 0xFF) * k) << shift;
+  for (std::uint32_t j = drawn_->top; j <= drawn_->bottom; ++j) {
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (std::uint32_t i = drawn_->left; i <= drawn_->right; ++i) {
+      std::uint32_t result = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        result |= div255(((row[i] >> shift) & 0xFF) * k) << shift;
+      }
+      row[i] = result;
     }
-    p = result;
   }
 }
 

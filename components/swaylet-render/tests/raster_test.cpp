@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -104,6 +105,80 @@ TEST(FillCircle, HitDiscAlphaWritesOneWhereCoverageReachesHalf) {
       EXPECT_EQ(canvas.pixel(i, j), d <= r ? 0x01000000U : 0U) << i << "," << j;
     }
   }
+}
+
+// The compositing rule for one pixel of coverage k, written out from first principles.
+std::uint32_t reference_blend(std::uint32_t destination, const Rgba& c, float k) {
+  const float a = std::clamp(k * c.alpha, 0.0F, 1.0F);
+  const float x = a * 255.0F + 0.5F;
+  const auto alpha = std::min(static_cast<std::uint32_t>(x), 255U);
+  if (alpha == 0) {
+    return destination;
+  }
+  const auto channel = [x](float v) {
+    return std::min(static_cast<std::uint32_t>(std::clamp(v, 0.0F, 1.0F) * x), 255U);
+  };
+  const std::uint32_t source =
+      alpha << 24 | channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
+  return composite_over(destination, source, alpha);
+}
+
+TEST(FillCircle, SpanDrawingGivesEveryPixelItsOwnCoverage) {
+  // Sub-pixel centres and radii, faint and opaque colours, over a coloured background.
+  struct Case {
+    float cx, cy, radius;
+    Rgba color;
+  };
+  for (const Case& c : {Case{20.3F, 17.8F, 9.25F, Rgba{1.0F, 1.0F, 1.0F, 1.0F / 255.0F}},
+                        Case{19.5F, 20.5F, 12.0F, Rgba{0.2F, 0.6F, 0.9F, 0.7F}},
+                        Case{3.1F, 35.9F, 6.6F, Rgba{1.0F, 0.8F, 0.1F, 1.0F}},
+                        Case{20.0F, 20.0F, 0.4F, Rgba{0.5F, 0.5F, 0.5F, 1.0F}}}) {
+    Canvas canvas(40, 40);
+    canvas.fill_circle(Rgba{0.0F, 0.0F, 1.0F, 0.5F}, 20.0F, 20.0F, 30.0F);
+    std::vector<std::uint32_t> expected(canvas.pixels().begin(), canvas.pixels().end());
+    for (std::uint32_t j = 0; j < 40; ++j) {
+      for (std::uint32_t i = 0; i < 40; ++i) {
+        const float dx = static_cast<float>(i) + 0.5F - c.cx;
+        const float dy = static_cast<float>(j) + 0.5F - c.cy;
+        const float k = std::clamp(c.radius - std::sqrt(dx * dx + dy * dy) + 0.5F, 0.0F, 1.0F);
+        if (k > 0.0F) {
+          expected[j * 40 + i] = reference_blend(expected[j * 40 + i], c.color, k);
+        }
+      }
+    }
+    canvas.fill_circle(c.color, c.cx, c.cy, c.radius);
+    for (std::uint32_t n = 0; n < expected.size(); ++n) {
+      ASSERT_EQ(canvas.pixels()[n], expected[n])
+          << "pixel " << n % 40 << "," << n / 40 << " of the disc at " << c.cx << "," << c.cy;
+    }
+  }
+}
+
+TEST(Canvas, ClearTouchesOnlyWhatWasDrawnAndLeavesEveryPixelZero) {
+  Canvas canvas(64, 32);
+  EXPECT_FALSE(canvas.drawn_box());
+  canvas.fill_circle(kOpaqueRed, 10.0F, 10.0F, 3.0F);
+  canvas.stroke_line(kOpaqueRed, 40.0F, 5.0F, 50.0F, 20.0F, 2.0F);
+  const auto box = canvas.drawn_box();
+  ASSERT_TRUE(box);
+  EXPECT_LE(box->left, 7U);
+  EXPECT_GE(box->right, 50U);
+  EXPECT_GE(box->bottom, 20U);
+  for (std::uint32_t j = 0; j < 32; ++j) {
+    for (std::uint32_t i = 0; i < 64; ++i) {
+      if (canvas.pixel(i, j) != 0) {
+        ASSERT_TRUE(i >= box->left && i <= box->right && j >= box->top && j <= box->bottom)
+            << i << "," << j << " drawn outside the box";
+      }
+    }
+  }
+  canvas.clear();
+  EXPECT_TRUE(all_zero(canvas));
+  EXPECT_FALSE(canvas.drawn_box());
+  // Pixels written from outside count as drawn everywhere.
+  canvas.pixels()[64 * 31 + 63] = 0xFFFFFFFFU;
+  canvas.clear();
+  EXPECT_TRUE(all_zero(canvas));
 }
 
 TEST(FillCircle, AlphaAboveOneHardensEdgesAndColourIsClamped) {
@@ -240,6 +315,32 @@ TEST(ApplyOpacity, Cases) {
 }  // namespace
 
 namespace {
+
+TEST(BilinearFixed, EqualsTheFloatBlendAtWhole256thsAndComesWithinOneElsewhere) {
+  const std::uint32_t p00 = 0xFF102030U;
+  const std::uint32_t p10 = 0x80402000U;
+  const std::uint32_t p01 = 0x00000000U;
+  const std::uint32_t p11 = 0x7F7F7F7FU;
+  for (std::uint32_t wx = 0; wx <= 256; wx += 16) {
+    for (std::uint32_t wy = 0; wy <= 256; wy += 16) {
+      const float fx = static_cast<float>(wx) / 256.0F;
+      const float fy = static_cast<float>(wy) / 256.0F;
+      EXPECT_EQ(swaylet_render::pixel::bilinear_fixed(p00, p10, p01, p11, wx, wy),
+                swaylet_render::pixel::bilinear(p00, p10, p01, p11, fx, fy))
+          << wx << "/256, " << wy << "/256";
+    }
+  }
+  for (const float f : {0.1F, 0.33F, 0.77F, 0.999F}) {
+    const auto w = static_cast<std::uint32_t>(f * 256.0F + 0.5F);
+    const std::uint32_t fixed = swaylet_render::pixel::bilinear_fixed(p00, p10, p01, p11, w, w);
+    const std::uint32_t exact = swaylet_render::pixel::bilinear(p00, p10, p01, p11, f, f);
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((fixed >> shift) & 0xFF);
+      const int b = static_cast<int>((exact >> shift) & 0xFF);
+      EXPECT_LE(std::abs(a - b), 1) << f;
+    }
+  }
+}
 
 TEST(RoundByte, MatchesRoundHalfAwayThenClamp) {
   const float cases[] = {-3.0F,   -0.5F,  0.0F,   0.49999997F, 0.5F,  1.5F,      2.5F,

@@ -36,4 +36,23 @@ namespace swaylet_render::pixel {
   return result;
 }
 
+// The same blend in whole numbers, the fractions given in 256ths (0..256): each byte is
+// (t00 (256 - wx)(256 - wy) + t10 wx (256 - wy) + t01 (256 - wx) wy + t11 wx wy) / 65536, rounded
+// half up. Equal to bilinear() whenever the fractions are whole 256ths, within one otherwise.
+[[nodiscard]] inline std::uint32_t bilinear_fixed(std::uint32_t p00, std::uint32_t p10,
+                                                  std::uint32_t p01, std::uint32_t p11,
+                                                  std::uint32_t wx, std::uint32_t wy) {
+  const std::uint32_t w00 = (256 - wx) * (256 - wy);
+  const std::uint32_t w10 = wx * (256 - wy);
+  const std::uint32_t w01 = (256 - wx) * wy;
+  const std::uint32_t w11 = wx * wy;
+  std::uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t sum = ((p00 >> shift) & 0xFF) * w00 + ((p10 >> shift) & 0xFF) * w10 +
+                              ((p01 >> shift) & 0xFF) * w01 + ((p11 >> shift) & 0xFF) * w11;
+    result |= ((sum + 32768) >> 16) << shift;
+  }
+  return result;
+}
+
 }  // namespace swaylet_render::pixel

@@ -35,11 +35,27 @@ class Canvas {
   [[nodiscard]] std::uint32_t width() const { return width_; }
   [[nodiscard]] std::uint32_t height() const { return height_; }
   [[nodiscard]] std::span<const std::uint32_t> pixels() const { return pixels_; }
-  [[nodiscard]] std::span<std::uint32_t> pixels() { return pixels_; }
+  // Writable pixels: the whole canvas then counts as drawn on.
+  [[nodiscard]] std::span<std::uint32_t> pixels() {
+    drawn_ = whole();
+    return pixels_;
+  }
+
+  // The box outside of which every pixel is 0 (none: the whole canvas is
+  // clear): what a frame has to clear and show, rather than every pixel.
+  struct Box {
+    std::uint32_t left;
+    std::uint32_t top;
+    std::uint32_t right;   // inclusive
+    std::uint32_t bottom;  // inclusive
+    friend bool operator==(const Box&, const Box&) = default;
+  };
+  [[nodiscard]] std::optional<Box> drawn_box() const { return drawn_; }
   [[nodiscard]] std::uint32_t pixel(std::uint32_t x, std::uint32_t y) const {
     return pixels_[static_cast<std::size_t>(y) * width_ + x];
   }
 
+  // Makes every pixel 0, touching only the drawn box.
   void clear();
   // Filled disc with a one-pixel soft edge centred on the radius.
   void fill_circle(const Rgba& color, float cx, float cy, float radius);
@@ -66,7 +82,10 @@ class Canvas {
   template <typename Coverage>
   void shade_box(std::optional<Span> columns, std::optional<Span> rows, const Rgba& color,
                  Coverage coverage);
+  void mark(const Span& columns, const Span& rows);
+  std::optional<Box> whole() const;
 
+  std::optional<Box> drawn_;
   std::vector<std::uint32_t> pixels_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
