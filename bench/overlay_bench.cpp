@@ -32,8 +32,8 @@ struct PaintingHost final : swaylet_platform::OverlayHost {
     const auto [c, r] = overlay->charm_circle();
     const auto& m = overlay->measures();
     swaylet_render::scene::Scene scene{.world = state};
-    scene.origin = {
-        swaylet_platform::canvas_left(state.points.front().x, m.rope_length, m.charm_size), 0.0f};
+    scene.origin = {swaylet_platform::canvas_band(m, overlay->display).left(state.points.front().x),
+                    0.0f};
     scene.scale = overlay->display.scale;
     scene.hit_discs = {{c.x, c.y, r + 8.0f}, {state.points.front().x, 0.0f, 12.0f}};
     scene.charm = &picture;
@@ -54,10 +54,10 @@ void BM_SwingingTick(benchmark::State& state) {
   CharmOverlay overlay(std::move(*world), measures, {}, 0.0, false);
   PaintingHost host;
   host.overlay = &overlay;
-  overlay.place_on({0.0, 0.0, 1.0f, 1280.0f});
+  overlay.place_on({0.0, 0.0, 1.0f, 1280.0f, 800.0f});
   overlay.visible = true;
-  const std::uint32_t n = swaylet_platform::canvas_height(120.0f, 64.0f, 1.0f);
-  host.canvas = swaylet_render::raster::Canvas(2 * n, n);
+  const auto band = swaylet_platform::canvas_band(overlay.measures(), overlay.display);
+  host.canvas = swaylet_render::raster::Canvas(band.width_px(1.0f), band.height_px(1.0f));
   host.picture.width = 64;
   host.picture.height = 64;
   host.picture.pixels.assign(64 * 64, 0xfff6c945u);

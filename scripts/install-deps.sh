@@ -14,7 +14,7 @@ debian_packages=(
   # plain-logic libraries
   rapidjson-dev libsodium-dev libpng-dev libwebp-dev librsvg2-dev libcairo2-dev libxml2-dev
   # desktop
-  libgtk-3-dev libx11-dev libxrandr-dev libxext-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libx11-dev libxi-dev libxrandr-dev libxext-dev libwebkit2gtk-4.1-dev
   libayatana-appindicator3-dev libkeybinder-3.0-dev libnotify-dev
   libcurl4-openssl-dev libpulse-dev
   # fonts of the bubble and share cards: Tamil (Noto Sans Tamil) and colour emoji
@@ -25,7 +25,7 @@ debian_packages=(
   xvfb xcompmgr x11-utils x11-xserver-utils xdotool dbus dbus-x11 pulseaudio pulseaudio-utils
   imagemagick
   # desktop tests under window managers, in a Wayland session, and the side-by-side idle figures
-  openbox metacity xfwm4 weston xwayland oneko
+  openbox metacity xfwm4 weston xwayland oneko strace
   # servers for network tests
   python3
 )

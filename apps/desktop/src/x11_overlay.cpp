@@ -32,7 +32,6 @@ std::expected<void, std::string> X11Overlay::set_scale(float size_scale, float c
 }
 
 void X11Overlay::set_preferences(const swaylet_core::settings::Preferences& preferences) {
-  hanging::set_sound(preferences.muted, preferences.volume);
   overlay::set_preferences(preferences);
 }
 

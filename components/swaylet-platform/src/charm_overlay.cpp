@@ -378,8 +378,10 @@ double CharmOverlay::tick(OverlayHost& host, CharmActivity& activity, PendingEve
   return active ? kToleranceActive : kToleranceIdle;
 }
 
-std::uint32_t canvas_height(float rope_length, float charm_size, float scale) {
-  const double n = std::ceil(static_cast<double>((2.0f * rope_length + 2.0f * charm_size) * scale));
+namespace {
+
+std::uint32_t whole_pixels_up(float points, float scale) {
+  const double n = std::ceil(static_cast<double>(points) * static_cast<double>(scale));
   if (!(n > 0.0)) {
     return 0;
   }
@@ -389,8 +391,23 @@ std::uint32_t canvas_height(float rope_length, float charm_size, float scale) {
   return static_cast<std::uint32_t>(n);
 }
 
-float canvas_left(float pin_x, float rope_length, float charm_size) {
-  return pin_x - (2.0f * rope_length + 2.0f * charm_size);
+float at_most(float value, float bound) {
+  return bound > 0.0f && std::isfinite(bound) ? std::fmin(value, bound) : value;
+}
+
+}  // namespace
+
+CanvasBand canvas_band(const CharmMeasures& measures, const DisplayGeometry& display) {
+  const float band = 2.0f * measures.rope_length + 2.0f * measures.charm_size;
+  return CanvasBand{at_most(band, display.width), at_most(band, display.height)};
+}
+
+std::uint32_t CanvasBand::width_px(float scale) const {
+  return whole_pixels_up(2.0f * half_width, scale);
+}
+
+std::uint32_t CanvasBand::height_px(float scale) const {
+  return whole_pixels_up(height, scale);
 }
 
 std::string rehang_line(float pin_x, float width) {

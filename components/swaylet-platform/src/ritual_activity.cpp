@@ -74,6 +74,12 @@ void RitualActivity::stop_sound() {
   }
 }
 
+void RitualActivity::set_sound(bool muted, float volume) {
+  if (extras_.set_sound) {
+    extras_.set_sound(muted, volume);
+  }
+}
+
 std::optional<bool> RitualActivity::clock_with_seconds() const {
   if (!extras_.dial) {
     return std::nullopt;

@@ -546,10 +546,23 @@ INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
                                          PlaceCase{0.5f, 30.0f, 22.0f}));
 
 TEST(CanvasTest, IsTwiceAsWideAsHighAndCoversTheCordAndCharmTwice) {
-  EXPECT_EQ(canvas_height(120.0f, 44.0f, 2.0f), 656u);
-  EXPECT_EQ(canvas_height(120.0f, 44.0f, 1.0f), 328u);
-  EXPECT_EQ(canvas_height(1e30f, 1.0f, 1e9f), 4294967295u);
-  EXPECT_FLOAT_EQ(canvas_left(500.0f, 120.0f, 44.0f), 172.0f);
+  const CharmMeasures m{.charm_radius = 22.0f, .rope_length = 120.0f, .charm_size = 44.0f};
+  const CanvasBand band = canvas_band(m, DisplayGeometry{0.0, 0.0, 2.0f, 1440.0f, 900.0f});
+  EXPECT_EQ(band.width_px(2.0f), 1312u);
+  EXPECT_EQ(band.height_px(2.0f), 656u);
+  EXPECT_EQ(band.height_px(1.0f), 328u);
+  EXPECT_FLOAT_EQ(band.left(500.0f), 172.0f);
+  EXPECT_EQ((CanvasBand{1e30f, 1e30f}.width_px(1e9f)), 4294967295u);
+}
+
+TEST(CanvasTest, ACordLongerThanTheDisplayGivesNoMoreCanvasThanTheDisplay) {
+  // A cord of 1e9 points on a 1280 x 800 display: the band stops at the
+  // display's size and stays centred on the pin.
+  const CharmMeasures m{.charm_radius = 22.0f, .rope_length = 1e9f, .charm_size = 44.0f};
+  const CanvasBand band = canvas_band(m, DisplayGeometry{0.0, 0.0, 1.0f, 1280.0f, 800.0f});
+  EXPECT_EQ(band.width_px(1.0f), 2560u);
+  EXPECT_EQ(band.height_px(1.0f), 800u);
+  EXPECT_FLOAT_EQ(band.left(900.0f), 900.0f - 1280.0f);
 }
 
 TEST(RehangLineTest, WritesWholePointsAndPercent) {

@@ -181,8 +181,9 @@ struct CharmMeasures {
 struct DisplayGeometry {
   double origin_x_px = 0.0;  // top left of the visible area, desktop pixels
   double origin_y_px = 0.0;
-  float scale = 1.0f;  // pixels per point
-  float width = 1.0f;  // visible area, points
+  float scale = 1.0f;   // pixels per point
+  float width = 1.0f;   // visible area, points
+  float height = 1.0f;  // visible area, points
 };
 
 namespace tick_constants {
@@ -286,12 +287,22 @@ class CharmOverlay {
   CharmMeasures measures_;
 };
 
-// The canvas height N in pixels for a cord of `rope_length` and a charm of
-// drawn size `charm_size` at `scale`: ceil((2 L + 2 S) x scale), saturated.
-// The canvas is 2 N wide and covers the band centred on the pin.
-std::uint32_t canvas_height(float rope_length, float charm_size, float scale);
-// The canvas's left edge in world units for a pin at `pin_x`.
-float canvas_left(float pin_x, float rope_length, float charm_size);
+// The canvas around the pin: a band twice as high as the cord and the charm
+// and twice as wide, centred on the pin, but never larger than the display
+// it hangs on: its half width at most the display's width (the pin is on the
+// display) and its height at most the display's height. A longer cord would
+// only make pixels nobody sees, cleared every frame.
+struct CanvasBand {
+  float half_width = 0.0f;  // points either side of the pin
+  float height = 0.0f;      // points down from the top edge
+
+  // Sizes in pixels at `scale`, rounded up and saturated.
+  std::uint32_t width_px(float scale) const;
+  std::uint32_t height_px(float scale) const;
+  // The band's left edge in world units for a pin at `pin_x`.
+  float left(float pin_x) const { return pin_x - half_width; }
+};
+CanvasBand canvas_band(const CharmMeasures& measures, const DisplayGeometry& display);
 
 // The one-line text the debug-physics mode writes after a re-hang.
 std::string rehang_line(float pin_x, float width);

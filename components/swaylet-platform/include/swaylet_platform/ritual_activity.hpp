@@ -27,6 +27,8 @@ struct CharmExtras {
   std::optional<clock::Dial> dial;
   // Stops the sound that plays last.
   std::function<void()> stop_sound;
+  // The user's mute and volume for the player of the charm's sounds.
+  std::function<void(bool muted, float volume)> set_sound;
 };
 
 class RitualActivity : public CharmActivity {
@@ -48,7 +50,7 @@ class RitualActivity : public CharmActivity {
   bool tap_frame_due(double now) const override { return tap_frame(now) != nullptr; }
   void play_sound(const SoundCue& cue) override;
   void stop_sound() override;
-  void set_sound(bool, float) override {}
+  void set_sound(bool muted, float volume) override;
   std::optional<bool> clock_with_seconds() const override;
   const swaylet_render::sparkle::Sparkles* sparkles() const override { return &sparkles_; }
   void prepare_tap_frames(const swaylet_render::svg::Bitmap* still) override;

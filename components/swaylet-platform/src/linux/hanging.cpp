@@ -25,17 +25,7 @@ using PictureResult = std::expected<std::optional<Bitmap>, std::string>;
 // The id of the charm that shows the emoji the user chose.
 constexpr std::string_view kEmojiCharm = "emoji";
 
-struct Current {
-  std::string id;
-  Look look;
-};
-
-// The one hanging charm's id and look, and the player of its sounds.
-Current& current() {
-  static Current state;
-  return state;
-}
-
+// The player of every charm's sounds: changing the charm lets a playing sound ring out.
 sound::SoundPlayer& player() {
   static sound::SoundPlayer sounds;
   return sounds;
@@ -77,6 +67,10 @@ CharmExtras extras_of(const std::shared_ptr<const LoadedCharm>& charm) {
     extras.dial = clock::dial_of(*charm->manifest.clock);
   }
   extras.stop_sound = [] { player().stop_current(); };
+  extras.set_sound = [](bool muted, float volume) {
+    player().set_muted(muted);
+    player().set_volume(volume);
+  };
   return extras;
 }
 
@@ -124,6 +118,8 @@ std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm,
                     : std::nullopt,
       .activity = std::make_unique<RitualActivity>(charm.manifest.ritual, seed ^ 0x5eed, play,
                                                    extras_of(kept)),
+      .source = kept,
+      .look = look,
   };
   return hanging;
 }
@@ -139,63 +135,62 @@ std::expected<void, overlay::OverlayError> install(bool debug_physics, const std
   if (!hanging) {
     return std::unexpected(overlay::OverlayError{hanging.error()});
   }
-  auto installed = overlay::install_hanging(debug_physics, std::move(*hanging), placement);
-  if (installed) {
-    current() = Current{id, look};
-  }
-  return installed;
+  return overlay::install_hanging(debug_physics, std::move(*hanging), placement);
 }
 
 namespace {
 
-std::expected<void, std::string> rehang(const std::string& id, const Look& look) {
-  auto charm = swaylet_core::builtin::load_charm(id);
-  if (!charm) {
-    return std::unexpected(charm.error().message());
-  }
-  auto hanging = make(*charm, look, seed_now());
+std::expected<void, std::string> rehang(const LoadedCharm& charm, const Look& look) {
+  auto hanging = make(charm, look, seed_now());
   if (!hanging) {
     return std::unexpected(hanging.error());
   }
   overlay::replace_hanging(std::move(*hanging));
-  current() = Current{id, look};
   return {};
 }
 
 }  // namespace
 
 std::expected<void, std::string> set_charm(const std::string& id) {
-  return rehang(id, current().look);
+  auto charm = swaylet_core::builtin::load_charm(id);
+  if (!charm) {
+    return std::unexpected(charm.error().message());
+  }
+  const auto hanging = overlay::hanging_source();
+  if (!hanging) {
+    return {};
+  }
+  return rehang(*charm, hanging->look);
 }
 
 std::expected<void, std::string> set_emoji(const std::string& emoji) {
   if (!swaylet_core::emoji::find(emoji)) {
     return std::unexpected(fmt::format("unknown emoji {}", emoji));
   }
-  Look look = current().look;
-  look.emoji = emoji;
-  // Another charm only remembers the emoji until the emoji charm is hung.
-  if (current().id != kEmojiCharm) {
-    current().look = look;
+  const auto hanging = overlay::hanging_source();
+  if (!hanging) {
     return {};
   }
-  return rehang(current().id, look);
+  Look look = hanging->look;
+  look.emoji = emoji;
+  // Another charm only remembers the emoji until the emoji charm is hung.
+  if (hanging->charm->manifest.id != kEmojiCharm) {
+    overlay::set_look(look);
+    return {};
+  }
+  return rehang(*hanging->charm, look);
 }
 
 std::expected<void, std::string> set_scale(float size_scale, float cord_scale) {
-  Look look = current().look;
-  look.size_scale = size_scale;
-  look.cord_scale = cord_scale;
-  if (current().id.empty()) {
-    current().look = look;
+  const auto hanging = overlay::hanging_source();
+  if (!hanging) {
     return {};
   }
-  return rehang(current().id, look);
-}
-
-void set_sound(bool muted, float volume) {
-  player().set_muted(muted);
-  player().set_volume(volume);
+  Look look = hanging->look;
+  look.size_scale = size_scale;
+  look.cord_scale = cord_scale;
+  overlay::set_look(look);
+  return rehang(*hanging->charm, look);
 }
 
 }  // namespace swaylet_platform::x11::hanging

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <cairo.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -13,10 +14,13 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "swaylet_platform/x11/displays.hpp"
 #include "swaylet_platform/x11/menu.hpp"
+#include "swaylet_platform/x11/root_watch.hpp"
+#include "swaylet_platform/x11/window_property.hpp"
 #include "swaylet_render/raster.hpp"
 #include "swaylet_render/scene.hpp"
 
@@ -29,10 +33,19 @@ using swaylet_render::raster::Rgba;
 using swaylet_render::svg::Bitmap;
 
 constexpr guint kFrameMillis = 16;
-// GLib timers have no tolerance to let the system coalesce wake-ups: an idle
-// charm's timer waits its tolerance longer instead, which is what coalescing
-// allows at most.
-constexpr guint kIdleFrameMillis = kFrameMillis + 50;
+// A charm at rest with the pointer away needs no frames: the timer stops,
+// and the pointer coming near, a gust, the clock's next minute or an
+// operation start it again. A moving pointer is looked at no more often than
+// this while the charm rests, and this often where the server cannot tell
+// of pointer moves at all.
+constexpr double kRestingPointerGap = 0.066;
+// Painted pixels at least this opaque make the panel's shape without a
+// compositing manager: fainter ones (the hit discs, soft edges) would show as
+// dark fringes over the desktop.
+constexpr std::uint32_t kShapeAlpha = 0x80;
+// In a Wayland session, how long the last pointer event over the discs
+// stands for where the pointer is, with no button held.
+constexpr double kPointerNewsLasts = 1.0;
 
 bool on_main_thread() {
   return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
@@ -68,12 +81,16 @@ struct Slots {
   MenuProvider menu_provider;
   MenuHandler menu_handler;
   PendingEvents pending;
-  guint timer = 0;
-  guint timer_interval = 0;
-  guint full_screen_watch = 0;
+  guint timer = 0;          // the frame timer, while it runs
+  guint wake = 0;           // a one-shot wake while the frame timer rests
+  guint pointer_check = 0;  // a one-shot look at a moving pointer while resting
+  double last_tick_at = 0.0;
+  std::unique_ptr<root_watch::RootWatch> watch;
 };
 
 thread_local Slots slots;
+
+void start_frame_timer();
 
 // Holds the state for the length of one operation.
 class Borrow {
@@ -102,33 +119,40 @@ class Borrow {
 class Panel final : public OverlayHost {
  public:
   explicit Panel(State& state) : state_(state) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // Override-redirect: no window manager frames it, so its input shape is
+    // the only thing that decides which clicks it takes; it is on every
+    // workspace, on no taskbar or pager, and never focused.
+    window_ = gtk_window_new(GTK_WINDOW_POPUP);
     g_object_ref_sink(window_);
     GtkWindow* w = GTK_WINDOW(window_);
     gtk_window_set_title(w, "Swaylet charm");
     gtk_window_set_decorated(w, FALSE);
+    gtk_window_set_accept_focus(w, FALSE);
     gtk_widget_set_app_paintable(window_, TRUE);
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
       gtk_widget_set_visual(window_, visual);
     }
-    // Hints a window manager reads when the window is first mapped.
-    gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_DOCK);
-    gtk_window_set_accept_focus(w, FALSE);
-    gtk_window_set_focus_on_map(w, FALSE);
-    gtk_window_set_skip_taskbar_hint(w, TRUE);
-    gtk_window_set_skip_pager_hint(w, TRUE);
-    gtk_window_stick(w);
-    gtk_window_set_keep_above(w, TRUE);
+    composited_ = gdk_screen_is_composited(screen) != FALSE;
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(&Panel::on_composited_changed), this);
     gtk_window_set_resizable(w, TRUE);
     gtk_window_set_default_size(w, 10, 10);
-    gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                       GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                       GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(window_, "draw", G_CALLBACK(&Panel::on_draw), this);
     g_signal_connect(window_, "button-press-event", G_CALLBACK(&Panel::on_button), this);
+    g_signal_connect(window_, "button-release-event", G_CALLBACK(&Panel::on_button), this);
+    g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&Panel::on_motion), this);
+    g_signal_connect(window_, "enter-notify-event", G_CALLBACK(&Panel::on_crossing), this);
+    g_signal_connect(window_, "leave-notify-event", G_CALLBACK(&Panel::on_crossing), this);
     gtk_widget_realize(window_);
+    xwayland_ = server_is_xwayland(gtk_widget_get_display(window_));
     set_input_empty();
   }
 
   ~Panel() override {
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
     gtk_widget_destroy(window_);
     g_object_unref(window_);
   }
@@ -148,6 +172,9 @@ class Panel final : public OverlayHost {
   }
 
   PointerReading pointer() override {
+    if (xwayland_) {
+      return pointer_from_events();
+    }
     PointerReading reading;
     GdkDisplay* display = gtk_widget_get_display(window_);
     if (!GDK_IS_X11_DISPLAY(display)) {
@@ -175,7 +202,9 @@ class Panel final : public OverlayHost {
 
   void set_catching(bool catching) override {
     catching_ = catching;
-    if (catching) {
+    // In a Wayland session the discs keep the pointer always: their events
+    // are the only news of it.
+    if (catching || xwayland_) {
       // A sleeping loop does not paint: shape the input now; painting keeps
       // it following the charm afterwards.
       shape_input_from(state_);
@@ -194,7 +223,7 @@ class Panel final : public OverlayHost {
     if (!state_.full_screen_hidden) {
       gtk_widget_show(window_);
     }
-    gdk_window_raise_if(gtk_widget_get_window(window_));
+    restack();
   }
 
   void set_full_screen_hidden(bool hidden) {
@@ -202,35 +231,133 @@ class Panel final : public OverlayHost {
       gtk_widget_hide(window_);
     } else if (state_.core.visible) {
       gtk_widget_show(window_);
+      restack();
     }
   }
 
   void set_above(bool above) {
-    gtk_window_set_keep_below(GTK_WINDOW(window_), !above);
-    gtk_window_set_keep_above(GTK_WINDOW(window_), above);
+    if (above != above_) {
+      above_ = above;
+      restack();
+    }
   }
 
-  // Moves and sizes the window over the canvas and asks for a repaint.
-  void present(double x_pt, double y_pt, int width_pt, int height_pt) {
+  // Above every managed window, or just above the desktop ("desktop only").
+  void restack() {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (gdk == nullptr || !gtk_widget_get_visible(window_)) {
+      return;
+    }
+    if (above_) {
+      gdk_window_raise(gdk);
+    } else {
+      gdk_window_lower(gdk);
+      stack_above_desktop();
+    }
+  }
+
+  bool shaped() const { return shape_.has_value(); }
+  bool xwayland() const { return xwayland_; }
+
+  // Without a compositing manager the panel takes the shape of the painted
+  // pixels: the desktop shows around the charm instead of black.
+  void shape_to(const Canvas& canvas, float scale) {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (gdk == nullptr) {
+      return;
+    }
+    if (composited_) {
+      if (shape_) {
+        gdk_window_shape_combine_region(gdk, nullptr, 0, 0);
+        shape_.reset();
+      }
+      return;
+    }
+    std::vector<cairo_rectangle_int_t> rects;
+    const std::uint32_t w = canvas.width();
+    const auto pixels = canvas.pixels();
+    const double s = scale > 0.0f ? scale : 1.0f;
+    // Outside the drawn box every pixel is clear.
+    const auto box = canvas.drawn_box().value_or(Canvas::Box{1, 1, 0, 0});
+    for (std::uint32_t y = box.top; y <= box.bottom; ++y) {
+      const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * w;
+      const std::uint32_t end = box.right + 1;
+      std::uint32_t x = box.left;
+      while (x < end) {
+        if ((row[x] >> 24) < kShapeAlpha) {
+          ++x;
+          continue;
+        }
+        const std::uint32_t start = x;
+        while (x < end && (row[x] >> 24) >= kShapeAlpha) {
+          ++x;
+        }
+        const int left = static_cast<int>(std::floor(start / s));
+        const int top = static_cast<int>(std::floor(y / s));
+        const int right = static_cast<int>(std::ceil(x / s));
+        const int bottom = static_cast<int>(std::ceil((y + 1) / s));
+        rects.push_back({left, top, std::max(right - left, 1), std::max(bottom - top, 1)});
+      }
+    }
+    const bool same =
+        shape_ && rects.size() == shape_->size() &&
+        std::equal(rects.begin(), rects.end(), shape_->begin(), [](const auto& a, const auto& b) {
+          return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        });
+    if (same) {
+      return;
+    }
+    cairo_region_t* region =
+        cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
+    gdk_window_shape_combine_region(gdk, region, 0, 0);
+    cairo_region_destroy(region);
+    shape_ = std::move(rects);
+  }
+
+  // Moves and sizes the window over the canvas and asks for a repaint of
+  // what changed: what was drawn before and what is drawn now.
+  void present(double x_pt, double y_pt, int width_pt, int height_pt,
+               std::optional<Canvas::Box> drawn, float scale) {
     GtkWindow* w = GTK_WINDOW(window_);
     const int x = static_cast<int>(std::lround(x_pt));
     const int y = static_cast<int>(std::lround(y_pt));
+    bool whole = false;
     if (x != x_ || y != y_) {
       gtk_window_move(w, x, y);
       x_ = x;
       y_ = y;
+      whole = true;
     }
     if (width_pt != width_ || height_pt != height_) {
       gtk_window_resize(w, std::max(width_pt, 1), std::max(height_pt, 1));
       width_ = width_pt;
       height_ = height_pt;
+      whole = true;
     }
-    gtk_widget_queue_draw(window_);
+    std::optional<Canvas::Box> damage = shown_;
+    if (drawn) {
+      damage = damage ? Canvas::Box{std::min(damage->left, drawn->left),
+                                    std::min(damage->top, drawn->top),
+                                    std::max(damage->right, drawn->right),
+                                    std::max(damage->bottom, drawn->bottom)}
+                      : *drawn;
+    }
+    shown_ = drawn;
+    if (whole) {
+      gtk_widget_queue_draw(window_);
+    } else if (damage) {
+      const double s = scale > 0.0f ? scale : 1.0f;
+      const int left = static_cast<int>(std::floor(damage->left / s));
+      const int top = static_cast<int>(std::floor(damage->top / s));
+      const int right = static_cast<int>(std::ceil((damage->right + 1.0) / s));
+      const int bottom = static_cast<int>(std::ceil((damage->bottom + 1.0) / s));
+      gtk_widget_queue_draw_area(window_, left, top, right - left, bottom - top);
+    }
   }
 
   // The press areas of the pin and the charm, in window points.
   void shape_input(const std::vector<std::array<float, 3>>& discs) {
-    if (!catching_) {
+    if (!catching_ && !xwayland_) {
       return;
     }
     cairo_region_t* region = cairo_region_create();
@@ -264,27 +391,147 @@ class Panel final : public OverlayHost {
   GtkWidget* widget() const { return window_; }
 
  private:
-  static void gdk_window_raise_if(GdkWindow* window) {
-    if (window != nullptr) {
-      gdk_window_raise(window);
+  // XWayland names its outputs "XWAYLAND0" and up (its own extension of
+  // that name came later than many systems' XWayland).
+  static bool server_is_xwayland(GdkDisplay* display) {
+    if (!GDK_IS_X11_DISPLAY(display)) {
+      return false;
     }
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    if (XQueryExtension(gdk_x11_display_get_xdisplay(display), "XWAYLAND", &opcode, &event,
+                        &error) != False) {
+      return true;
+    }
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      const char* model = monitor != nullptr ? gdk_monitor_get_model(monitor) : nullptr;
+      if (model != nullptr && std::string_view(model).starts_with("XWAYLAND")) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A desktop window (a file manager's icons) stays below the charm in
+  // "desktop only": the charm goes just above the topmost one.
+  // Whether there was a desktop window to stack above.
+  bool stack_above_desktop() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    if (!GDK_IS_X11_DISPLAY(display)) {
+      return false;
+    }
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    const Window root = DefaultRootWindow(x);
+    const Atom list_atom = XInternAtom(x, "_NET_CLIENT_LIST", True);
+    const Atom type_atom = XInternAtom(x, "_NET_WM_WINDOW_TYPE", True);
+    const Atom desktop_atom = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DESKTOP", True);
+    if (list_atom == None || type_atom == None || desktop_atom == None) {
+      return false;
+    }
+    bool found = false;
+    gdk_x11_display_error_trap_push(display);
+    const auto clients = window_property::read_list(x, root, list_atom, XA_WINDOW, 4096);
+    for (const Window client : clients) {
+      const auto types = window_property::read_list(x, client, type_atom, XA_ATOM, 16);
+      const bool desktop = std::find(types.begin(), types.end(), desktop_atom) != types.end();
+      if (!desktop) {
+        continue;
+      }
+      // The window manager's frame around it is what stands among the root's children.
+      Window top = client;
+      for (int depth = 0; depth < 8; ++depth) {
+        Window root_return = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(x, top, &root_return, &parent, &children, &n) == 0) {
+          break;
+        }
+        if (children != nullptr) {
+          XFree(children);
+        }
+        if (parent == root || parent == 0) {
+          break;
+        }
+        top = parent;
+      }
+      XWindowChanges changes{};
+      changes.sibling = top;
+      changes.stack_mode = Above;
+      XConfigureWindow(x, xid(), CWSibling | CWStackMode, &changes);
+      found = true;
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return found;
   }
 
   void set_input_empty() {
+    if (xwayland_) {
+      return;  // the discs follow at the first painted frame
+    }
     cairo_region_t* empty = cairo_region_create();
     gtk_widget_input_shape_combine_region(window_, empty);
     cairo_region_destroy(empty);
   }
 
+  // In a Wayland session: the pointer as the discs' events last told it;
+  // away (not a number) once it has left them with no button held, or when
+  // they have told nothing for a while (XWayland does not always say that the
+  // pointer left for a native window). A press tells where it is afresh.
+  PointerReading pointer_from_events() {
+    PointerReading reading;
+    const bool held = left_down_ || right_down_;
+    const bool stale = !held && monotonic_seconds() - pointer_seen_at_ > kPointerNewsLasts;
+    reading.x = stale ? std::numeric_limits<double>::quiet_NaN() : pointer_x_;
+    reading.y = stale ? std::numeric_limits<double>::quiet_NaN() : pointer_y_;
+    reading.left = left_down_ || std::exchange(left_pressed_, false);
+    reading.right = right_down_ || std::exchange(right_pressed_, false);
+    reading.command = control_;
+    return reading;
+  }
+
+  void saw_pointer(double x, double y, guint modifiers) {
+    pointer_x_ = x;
+    pointer_y_ = y;
+    pointer_seen_at_ = monotonic_seconds();
+    control_ = (modifiers & GDK_CONTROL_MASK) != 0;
+    start_frame_timer();
+  }
+
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<Panel*>(data);
+    const bool down = event->type == GDK_BUTTON_PRESS;
     if (event->button == 1) {
-      self->left_pressed_ = true;
+      self->left_pressed_ = self->left_pressed_ || down;
+      self->left_down_ = down;
     } else if (event->button == 3) {
-      self->right_pressed_ = true;
+      self->right_pressed_ = self->right_pressed_ || down;
+      self->right_down_ = down;
     }
+    self->saw_pointer(event->x_root, event->y_root, event->state);
     return TRUE;
   }
+
+  static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    static_cast<Panel*>(data)->saw_pointer(event->x_root, event->y_root, event->state);
+    return FALSE;
+  }
+
+  static gboolean on_crossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+    auto* self = static_cast<Panel*>(data);
+    if (event->type == GDK_LEAVE_NOTIFY && !self->left_down_ && !self->right_down_) {
+      self->pointer_x_ = std::numeric_limits<double>::quiet_NaN();
+      self->pointer_y_ = std::numeric_limits<double>::quiet_NaN();
+      start_frame_timer();
+    } else {
+      self->saw_pointer(event->x_root, event->y_root, event->state);
+    }
+    return FALSE;
+  }
+
+  static void on_composited_changed(GdkScreen* screen, gpointer data);
 
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<Panel*>(data);
@@ -300,9 +547,12 @@ class Panel final : public OverlayHost {
     }
     // The canvas is premultiplied native-endian ARGB words: cairo's own
     // ARGB32 layout, so it is shown without conversion.
+    // Read only: cairo's source surface. The canvas's writable pixels would
+    // count as drawn all over.
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(canvas.pixels().data()), CAIRO_FORMAT_ARGB32,
-        static_cast<int>(canvas.width()), static_cast<int>(canvas.height()),
+        reinterpret_cast<unsigned char*>(
+            const_cast<std::uint32_t*>(std::as_const(canvas).pixels().data())),
+        CAIRO_FORMAT_ARGB32, static_cast<int>(canvas.width()), static_cast<int>(canvas.height()),
         static_cast<int>(canvas.width()) * 4);
     const double scale = self->state_.core.display.scale;
     cairo_surface_set_device_scale(surface, scale, scale);
@@ -317,12 +567,24 @@ class Panel final : public OverlayHost {
   State& state_;
   GtkWidget* window_ = nullptr;
   bool catching_ = false;
+  bool above_ = true;
+  bool composited_ = true;
+  bool xwayland_ = false;
+  // The bounding shape last set; none while the panel has none.
+  std::optional<std::vector<cairo_rectangle_int_t>> shape_;
   bool left_pressed_ = false;
   bool right_pressed_ = false;
+  bool left_down_ = false;
+  bool right_down_ = false;
+  bool control_ = false;
+  double pointer_x_ = std::numeric_limits<double>::quiet_NaN();
+  double pointer_y_ = std::numeric_limits<double>::quiet_NaN();
+  double pointer_seen_at_ = 0.0;
   int x_ = std::numeric_limits<int>::min();
   int y_ = std::numeric_limits<int>::min();
   int width_ = -1;
   int height_ = -1;
+  std::optional<Canvas::Box> shown_;  // the drawn box of the frame on the screen
 };
 
 // Paints the frame and moves the panel over it.
@@ -349,7 +611,7 @@ void Panel::render_into(State& state) {
   core.clock_key = hands ? hands->redraw_key : 0;
   const Bitmap* tap_frame = activity.tap_frame(monotonic_seconds());
 
-  const Vec2 origin{canvas_left(pin.x, m.rope_length, m.charm_size), 0.0f};
+  const Vec2 origin{canvas_band(m, core.display).left(pin.x), 0.0f};
   swaylet_render::scene::Scene scene{.world = snapshot};
   scene.origin = origin;
   scene.scale = s;
@@ -377,8 +639,19 @@ void Panel::render_into(State& state) {
   state.origin_x_pt = core.display.origin_x_px / s + origin.x;
   state.origin_y_pt = core.display.origin_y_px / s + origin.y;
   state.panel->present(state.origin_x_pt, state.origin_y_pt, static_cast<int>(std::ceil(w / s)),
-                       static_cast<int>(std::ceil(h / s)));
+                       static_cast<int>(std::ceil(h / s)), state.canvas.drawn_box(), s);
+  state.panel->shape_to(state.canvas, s);
   shape_input_from(state);
+}
+
+void Panel::on_composited_changed(GdkScreen* screen, gpointer data) {
+  auto* self = static_cast<Panel*>(data);
+  self->composited_ = gdk_screen_is_composited(screen) != FALSE;
+  // A hidden panel gets its shape at its next painted frame.
+  Borrow state;
+  if (state && state->core.visible) {
+    state->panel->render();
+  }
 }
 
 // Presses count within 8 points of the charm and within 20 of the pin: the
@@ -388,7 +661,7 @@ void Panel::shape_input_from(State& state) {
   const auto snapshot = core.world().state();
   const Vec2 pin = snapshot.points.front();
   const float r = core.measures().charm_radius;
-  const float left = canvas_left(pin.x, core.measures().rope_length, core.measures().charm_size);
+  const float left = canvas_band(core.measures(), core.display).left(pin.x);
   state.panel->shape_input({{snapshot.center.x - left, snapshot.center.y, r + 8.0f},
                             {pin.x - left, pin.y, 12.0f + 8.0f}});
 }
@@ -403,7 +676,8 @@ void refresh_visuals(State& state) {
   }
   const float scale = static_cast<float>(d->scale);
   core.place_on({d->visible_frame.x, d->visible_frame.y, scale,
-                 static_cast<float>(d->visible_frame.width / d->scale)});
+                 static_cast<float>(d->visible_frame.width / d->scale),
+                 static_cast<float>(d->visible_frame.height / d->scale)});
   if (core.placement.display) {
     core.placement.display = d->id;
     core.placement.display_name = d->name;
@@ -411,7 +685,7 @@ void refresh_visuals(State& state) {
                                    swaylet_core::display::whole_pixels(d->frame.height)};
   }
   const CharmMeasures& m = core.measures();
-  const std::uint32_t n = canvas_height(m.rope_length, m.charm_size, scale);
+  const CanvasBand band = canvas_band(m, core.display);
   const float target_f = std::round(m.charm_size * scale);
   const std::uint32_t target = target_f >= 4294967295.0f
                                    ? 4294967295u
@@ -428,8 +702,7 @@ void refresh_visuals(State& state) {
   }
   // Frames are cut at the new picture's size; a running animation stops.
   state.charm.activity->prepare_tap_frames(state.artwork ? &*state.artwork : nullptr);
-  const std::uint64_t width = std::uint64_t{n} * 2;
-  state.canvas = Canvas(static_cast<std::uint32_t>(std::min<std::uint64_t>(width, 0xFFFFFFFFu)), n);
+  state.canvas = Canvas(band.width_px(scale), band.height_px(scale));
   if (core.visible) {
     state.panel->render();
   }
@@ -486,25 +759,155 @@ void open_requested_menu() {
   }
 }
 
-gboolean on_frame_timer(gpointer) {
-  double tolerance = tick_constants::kToleranceIdle;
+// Seconds until the resting charm has something to do by itself: the next
+// gust, bless's auto-hide, or the clock's next minute (or second); none when
+// nothing but the user or the application will wake it.
+std::optional<double> seconds_to_next_wake(State& state) {
+  const CharmOverlay& core = state.core;
+  const double now = monotonic_seconds();
+  std::optional<double> wake;
+  const auto sooner = [&wake](double seconds) {
+    seconds = std::max(seconds, 0.0);
+    wake = wake ? std::min(*wake, seconds) : seconds;
+  };
+  if (core.sleep_until) {
+    sooner(*core.sleep_until - now);
+  }
+  if (core.hide_at) {
+    sooner(*core.hide_at - now);
+  }
+  if (const auto seconds = state.charm.activity->clock_with_seconds()) {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const double fraction =
+        std::chrono::duration<double>(since_epoch % std::chrono::seconds(1)).count();
+    if (*seconds) {
+      sooner(1.0 - fraction);
+    } else {
+      const std::uint32_t second = state.panel->local_second_of_day() % 60;
+      sooner(60.0 - second - fraction);
+    }
+  }
+  return wake;
+}
+
+gboolean on_wake(gpointer) {
+  slots.wake = 0;
+  start_frame_timer();
+  return G_SOURCE_REMOVE;
+}
+
+void tick_now();
+
+gboolean on_pointer_check(gpointer) {
+  slots.pointer_check = 0;
+  tick_now();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_frame_timer(gpointer);
+
+// Drops the one-shot wakes of a resting loop.
+void cancel_wakes() {
+  if (slots.wake != 0) {
+    g_source_remove(slots.wake);
+    slots.wake = 0;
+  }
+  if (slots.pointer_check != 0) {
+    g_source_remove(slots.pointer_check);
+    slots.pointer_check = 0;
+  }
+}
+
+void start_frame_timer() {
+  cancel_wakes();
+  if (slots.timer == 0 && slots.overlay) {
+    slots.timer = g_timeout_add(kFrameMillis, &on_frame_timer, nullptr);
+  }
+}
+
+struct TickOutcome {
+  bool keep_running = false;      // something moves, or the pointer is near
+  std::optional<double> wake_in;  // when a resting loop has something to do
+};
+
+TickOutcome frame_tick() {
+  TickOutcome outcome;
   {
     Borrow state;
     if (state && state->core.visible) {
       OverlayFlags flags{STEPPED_ASIDE, HOVER_FADE_SUPPRESSED};
-      tolerance = state->core.tick(*state->panel, *state->charm.activity, slots.pending, flags);
+      const double tolerance =
+          state->core.tick(*state->panel, *state->charm.activity, slots.pending, flags);
+      slots.last_tick_at = monotonic_seconds();
+      outcome.keep_running = tolerance <= tick_constants::kToleranceActive;
+      if (!outcome.keep_running) {
+        outcome.wake_in = seconds_to_next_wake(*state);
+        // Without news of the pointer, it is looked at on a slow schedule.
+        const bool pointer_news =
+            state->panel->xwayland() || (slots.watch && slots.watch->has_raw_pointer());
+        if (!pointer_news) {
+          outcome.wake_in =
+              std::min(outcome.wake_in.value_or(kRestingPointerGap), kRestingPointerGap);
+        }
+      }
+    } else if (state) {
+      // Hidden: nothing to do until shown.
+    } else if (slots.busy) {
+      outcome.keep_running = true;  // an operation holds the state: try again next frame
     }
   }
   dispatch_events();
   open_requested_menu();
-  const guint interval =
-      tolerance > tick_constants::kToleranceActive ? kIdleFrameMillis : kFrameMillis;
-  if (interval != slots.timer_interval) {
-    slots.timer_interval = interval;
-    slots.timer = g_timeout_add(interval, &on_frame_timer, nullptr);
-    return G_SOURCE_REMOVE;
+  return outcome;
+}
+
+void rest(std::optional<double> wake_in) {
+  if (wake_in && slots.wake == 0) {
+    const auto millis = static_cast<guint>(std::ceil(*wake_in * 1000.0));
+    slots.wake = g_timeout_add(std::max(millis, 1u), &on_wake, nullptr);
   }
-  return G_SOURCE_CONTINUE;
+}
+
+gboolean on_frame_timer(gpointer) {
+  const TickOutcome outcome = frame_tick();
+  if (outcome.keep_running) {
+    return G_SOURCE_CONTINUE;
+  }
+  // At rest (or hidden): the timer stops until something wakes it.
+  slots.timer = 0;
+  rest(outcome.wake_in);
+  return G_SOURCE_REMOVE;
+}
+
+// A tick at once, from a resting loop: a press must be seen while the button
+// is still down.
+void tick_now() {
+  if (slots.timer != 0) {
+    return;
+  }
+  cancel_wakes();
+  const TickOutcome outcome = frame_tick();
+  if (outcome.keep_running) {
+    start_frame_timer();
+  } else {
+    rest(outcome.wake_in);
+  }
+}
+
+// The pointer moved, or a button went down or up, somewhere on the desktop:
+// a resting charm looks at once at a button, and at a moving pointer not
+// more often than kRestingPointerGap.
+void on_pointer_activity(bool button) {
+  if (slots.timer != 0) {
+    return;
+  }
+  const double since = monotonic_seconds() - slots.last_tick_at;
+  if (button || since >= kRestingPointerGap) {
+    tick_now();
+  } else if (slots.pointer_check == 0) {
+    const auto millis = static_cast<guint>(std::ceil((kRestingPointerGap - since) * 1000.0));
+    slots.pointer_check = g_timeout_add(std::max(millis, 1u), &on_pointer_check, nullptr);
+  }
 }
 
 // Whether the active window is full screen on the panel's monitor.
@@ -521,32 +924,13 @@ bool active_window_full_screen(const State& state) {
     return false;
   }
   gdk_x11_display_error_trap_push(display);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  Window active = 0;
-  if (XGetWindowProperty(x, DefaultRootWindow(x), active_atom, 0, 1, False, XA_WINDOW, &type,
-                         &format, &count, &after, &data) == Success &&
-      data != nullptr && count == 1 && format == 32) {
-    active = *reinterpret_cast<Window*>(data);
-  }
-  if (data != nullptr) {
-    XFree(data);
-    data = nullptr;
-  }
+  const auto active_list =
+      window_property::read_list(x, DefaultRootWindow(x), active_atom, XA_WINDOW, 1);
+  const Window active = active_list.empty() ? 0 : active_list.front();
   bool full = false;
   if (active != 0 && active != state.panel->xid()) {
-    if (XGetWindowProperty(x, active, state_atom, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr && format == 32) {
-      const auto* atoms = reinterpret_cast<Atom*>(data);
-      full = std::find(atoms, atoms + count, full_atom) != atoms + count;
-    }
-    if (data != nullptr) {
-      XFree(data);
-    }
+    const auto states = window_property::read_list(x, active, state_atom, XA_ATOM, 64);
+    full = std::find(states.begin(), states.end(), full_atom) != states.end();
     if (full) {
       // Only a full-screen window on the charm's own display hides it.
       XWindowAttributes attributes{};
@@ -568,10 +952,12 @@ bool active_window_full_screen(const State& state) {
   return full;
 }
 
-gboolean on_full_screen_watch(gpointer) {
+// The active window or its state changed: a full-screen window on the
+// charm's display hides it (when the preferences ask for that).
+void check_full_screen() {
   Borrow state;
   if (!state) {
-    return G_SOURCE_CONTINUE;
+    return;
   }
   const auto& p = state->core.preferences;
   const bool hide = p.always_on_top && p.hide_in_full_screen && active_window_full_screen(*state);
@@ -579,7 +965,13 @@ gboolean on_full_screen_watch(gpointer) {
     state->full_screen_hidden = hide;
     state->panel->set_full_screen_hidden(hide);
   }
-  return G_SOURCE_CONTINUE;
+}
+
+void restack_panel() {
+  Borrow state;
+  if (state) {
+    state->panel->restack();
+  }
 }
 
 bool system_reduces_motion() {
@@ -622,13 +1014,18 @@ std::expected<void, OverlayError> install_hanging(bool debug_physics, HangingCha
     refresh_visuals(state);
     show_steps(state);
   }
-  if (slots.timer == 0) {
-    slots.timer_interval = kFrameMillis;
-    slots.timer = g_timeout_add(kFrameMillis, &on_frame_timer, nullptr);
+  if (!slots.watch) {
+    slots.watch = root_watch::RootWatch::open({
+        .pointer = &on_pointer_activity,
+        .active_window = &check_full_screen,
+        .stacking = &restack_panel,
+    });
   }
-  if (slots.full_screen_watch == 0) {
-    slots.full_screen_watch = g_timeout_add_seconds(1, &on_full_screen_watch, nullptr);
+  if (slots.watch) {
+    slots.watch->ignore_window(state.panel->xid());
   }
+  check_full_screen();
+  start_frame_timer();
   return {};
 }
 
@@ -639,15 +1036,16 @@ void replace_hanging(HangingCharm charm) {
   }
   auto world = std::move(charm.world);
   const CharmMeasures measures = charm.measures;
+  // A playing sound rings out: the player outlives the charm.
   state->charm.activity->drop_ritual();
   state->charm.activity->clear_sparkles();
-  state->charm.activity->stop_sound();
   state->charm = std::move(charm);
   state->core.replace_world(std::move(world), measures);
   state->core.glow = 0.0f;
   refresh_visuals(*state);
   state->core.nudge();
   state->core.wake_loop(monotonic_seconds());
+  start_frame_timer();
 }
 
 void set_display(std::optional<std::string> display_id) {
@@ -666,6 +1064,7 @@ void set_display(std::optional<std::string> display_id) {
         state->core.wake_loop(monotonic_seconds());
       }
       slots.pending.placement = state->core.placement;
+      start_frame_timer();
     }
   }
   dispatch_events();
@@ -688,6 +1087,7 @@ void set_preferences(const swaylet_core::settings::Preferences& preferences) {
   state->core.apply_preferences(preferences, system_reduces_motion(), *state->charm.activity);
   state->panel->set_above(state->core.preferences.always_on_top);
   // Nothing on X11 keeps a window out of screen captures: "hideFromCapture" has no effect here.
+  start_frame_timer();
 }
 
 bool is_visible() {
@@ -712,6 +1112,7 @@ void perform_ritual() {
   Borrow state;
   if (state && state->core.visible) {
     state->core.poke(monotonic_seconds(), *state->charm.activity);
+    start_frame_timer();
   }
 }
 
@@ -730,6 +1131,7 @@ void bless() {
         state->core.hide_at =
             now + state->charm.activity->performance_length() + tick_constants::kAutoHideGrace;
       }
+      start_frame_timer();
     }
   }
   dispatch_events();
@@ -743,6 +1145,7 @@ void set_visible(bool visible) {
   state->core.hide_at.reset();
   if (visible) {
     show_steps(*state);
+    start_frame_timer();
   } else {
     state->core.hide_steps(*state->panel, *state->charm.activity);
   }
@@ -758,6 +1161,21 @@ void clear_auto_hide() {
 std::optional<std::string> current_charm_id() {
   Borrow state;
   return state ? std::optional<std::string>(state->charm.id) : std::nullopt;
+}
+
+std::optional<HangingSource> hanging_source() {
+  Borrow state;
+  if (!state || !state->charm.source) {
+    return std::nullopt;
+  }
+  return HangingSource{state->charm.source, state->charm.look};
+}
+
+void set_look(const Look& look) {
+  Borrow state;
+  if (state) {
+    state->charm.look = look;
+  }
 }
 
 void set_opacity(float opacity) {
@@ -794,6 +1212,14 @@ void set_context_menu(MenuProvider provider, MenuHandler handler) {
 
 unsigned long panel_window() {
   return slots.overlay && slots.overlay->panel ? slots.overlay->panel->xid() : 0;
+}
+
+bool frame_timer_running() {
+  return slots.timer != 0;
+}
+
+bool shaped_to_drawing() {
+  return slots.overlay && slots.overlay->panel && slots.overlay->panel->shaped();
 }
 
 }  // namespace swaylet_platform::x11::overlay

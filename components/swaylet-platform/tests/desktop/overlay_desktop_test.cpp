@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "overlay_steps.hpp"
 #include "swaylet_platform/x11/hanging.hpp"
 #include "swaylet_platform/x11/overlay.hpp"
 #include "swaylet_render/image.hpp"
@@ -21,42 +22,12 @@ namespace {
 namespace overlay = swaylet_platform::x11::overlay;
 using swaylet_render::svg::Bitmap;
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs the main loop for a while, as the application's loop would.
-void pump(int millis) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-  while (std::chrono::steady_clock::now() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(2000);
-  }
-}
-
-void run(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-Bitmap screenshot(const std::string& path) {
-  EXPECT_EQ(std::system(("import -window root " + path).c_str()), 0);
-  const std::string bytes = read_text(path);
-  auto picture = swaylet_render::image::decode_png(
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  EXPECT_TRUE(picture.has_value()) << path;
-  return picture ? std::move(*picture) : Bitmap{};
-}
-
-std::uint32_t at(const Bitmap& b, int x, int y) {
-  return b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)];
-}
-
-// Whether a pixel is of the star's gold.
-bool gold(std::uint32_t pixel) {
-  return ((pixel >> 16) & 0xff) > 200u && ((pixel >> 8) & 0xff) > 150u && (pixel & 0xff) < 120u;
-}
+using overlay_steps::at;
+using overlay_steps::gold;
+using overlay_steps::pump;
+using overlay_steps::read_text;
+using overlay_steps::run;
+using overlay_steps::screenshot;
 
 TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   ASSERT_TRUE(gdk_screen_is_composited(gdk_screen_get_default()));

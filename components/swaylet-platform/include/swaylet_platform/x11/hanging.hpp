@@ -13,11 +13,7 @@
 
 namespace swaylet_platform::x11::hanging {
 
-struct Look {
-  std::optional<std::string> emoji;  // what the emoji charm shows; none: the default
-  float size_scale = 1.4f;
-  float cord_scale = 0.5f;
-};
+using Look = overlay::Look;
 
 // The overlay's form of a loaded charm. Fails when the charm's physics at
 // these scales do not validate.
@@ -28,12 +24,14 @@ std::expected<overlay::HangingCharm, std::string> make(
 std::expected<void, overlay::OverlayError> install(bool debug_physics, const std::string& id,
                                                    const overlay::Placement& placement,
                                                    const Look& look);
-// Replaces the hanging charm, keeping the emoji and scales.
+// Replaces the hanging charm, keeping the emoji and scales. Loads from the
+// registry; without an installed (or with a busy) overlay it does nothing.
 std::expected<void, std::string> set_charm(const std::string& id);
-// Shows another emoji; an emoji outside the table is refused.
+// Shows another emoji; an emoji outside the table is refused. The emoji charm
+// is rebuilt from its hanging copy; another charm only remembers the emoji.
 std::expected<void, std::string> set_emoji(const std::string& emoji);
+// Rebuilds the hanging copy at new scales, which stay stored even when the
+// rebuild fails (the old world keeps hanging).
 std::expected<void, std::string> set_scale(float size_scale, float cord_scale);
-// Sound volume and mute follow the preferences.
-void set_sound(bool muted, float volume);
 
 }  // namespace swaylet_platform::x11::hanging

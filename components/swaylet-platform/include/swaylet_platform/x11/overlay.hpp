@@ -3,7 +3,20 @@
 // The overlay panel on an X11 desktop: a transparent, undecorated, never
 // focused window on every workspace, kept above (or below) other windows,
 // that shows the hanging charm and lets every click through except those on
-// the charm and its pin. One per process, on the main thread only; every
+// the charm and its pin.
+//
+// The panel is an override-redirect window that restacks itself: a window
+// manager frames every window it manages (openbox and xfwm4 frame docks too),
+// and a frame catches the clicks that the window's input shape lets through,
+// while a window it does not manage is on every workspace, off taskbars and
+// pagers and never focused by nature. It raises itself whenever a managed
+// window is mapped or restacked (or lowers itself, in "desktop only").
+// Without a compositing manager it takes the shape of what is drawn; in a
+// Wayland session (XWayland), where the X server hears of the pointer only
+// over X11 windows, the charm's and pin's discs always take the pointer and
+// the charm follows it from their events.
+//
+// One per process, on the main thread only; every
 // operation does nothing (or answers "no") before `install_hanging`, and the
 // callbacks run only after the overlay's own state is released, so they may
 // call any operation here.
@@ -17,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "swaylet_core/builtin.hpp"
 #include "swaylet_core/display.hpp"
 #include "swaylet_core/menu_entry.hpp"
 #include "swaylet_core/settings.hpp"
@@ -37,6 +51,14 @@ using swaylet_core::display::DisplayInfo;
 using swaylet_core::display::Placement;
 using swaylet_platform::TapAt;
 
+// The user's choices that shape the hanging charm: the emoji that the emoji
+// charm shows (none: the default) and the size and cord scales.
+struct Look {
+  std::optional<std::string> emoji;
+  float size_scale = 1.4f;
+  float cord_scale = 0.5f;
+};
+
 // A charm made ready to hang: its world and sizes, and how to draw it.
 struct HangingCharm {
   std::string id;
@@ -50,6 +72,16 @@ struct HangingCharm {
   std::optional<std::pair<float, float>> attach;
   // Ritual, sparkles, tap animation, sounds and clock face. Never null.
   std::unique_ptr<CharmActivity> activity;
+  // The charm as it was loaded and the look it was built with: a size or
+  // emoji change rebuilds this copy, whatever the registry holds by now.
+  std::shared_ptr<const swaylet_core::builtin::LoadedCharm> source;
+  Look look;
+};
+
+// The hanging charm's loaded copy and its look.
+struct HangingSource {
+  std::shared_ptr<const swaylet_core::builtin::LoadedCharm> charm;
+  Look look;
 };
 
 struct OverlayError {
@@ -77,7 +109,13 @@ void bless();
 void set_visible(bool visible);
 // Forgets the hiding that a bless of a hidden charm left pending.
 void clear_auto_hide();
+// The one record of which charm hangs.
 std::optional<std::string> current_charm_id();
+// None when not installed or busy.
+std::optional<HangingSource> hanging_source();
+// Keeps a new look without rebuilding the charm (a rebuild that failed keeps
+// the new scales; an emoji chosen while another charm hangs waits for it).
+void set_look(const Look& look);
 void set_opacity(float opacity);
 void render_frame();
 
@@ -92,8 +130,12 @@ void set_on_placement(PlacementCallback callback);
 void set_on_visibility(VisibilityCallback callback);
 void set_context_menu(MenuProvider provider, MenuHandler handler);
 
-// For tests and diagnostics: the panel's X window (0 before install) and
-// its position and size in desktop points.
+// For tests and diagnostics: the panel's X window (0 before install),
+// whether the frame loop's timer is running (it stops while the charm rests
+// with the pointer away), and whether the panel is shaped to its drawing
+// (no compositing manager).
 unsigned long panel_window();
+bool frame_timer_running();
+bool shaped_to_drawing();
 
 }  // namespace swaylet_platform::x11::overlay

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a command in a Wayland session nested in the test desktop: weston on
+# the test desktop's X display, with XWayland. The command sees DISPLAY (the
+# XWayland display, where X11 programs run), WAYLAND_DISPLAY, and
+# SWAYLET_TEST_OUTER_DISPLAY: the test desktop's own display, on which xdotool
+# moves the real pointer over weston's surfaces and the X11 ones alike.
+# Run it inside scripts/with-test-desktop.sh, e.g.
+#   scripts/with-test-desktop.sh --no-sound -- components/swaylet-platform/tests/desktop/in_wayland_session.sh \
+#     build/components/swaylet-platform/swaylet_platform_desktop_tests --gtest_filter='OverlayWayland*'
+# Not under CTest: here the nested weston (10) mostly routes no pointer events
+# to XWayland's override-redirect windows, whichever way they take input.
+set -euo pipefail
+config="$(mktemp "${TMPDIR:-/tmp}/swaylet-weston.XXXXXX.ini")"
+log="$(mktemp "${TMPDIR:-/tmp}/swaylet-weston.XXXXXX.log")"
+# No panel: the whole output is the desktop's background, a native surface.
+printf '[shell]\npanel-position=none\nbackground-color=0xff204060\n' >"$config"
+read -r width height _ < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
+socket="swaylet-wayland-$$"
+weston --backend=x11-backend.so --use-pixman --width="$width" --height="$height" --xwayland \
+  --socket="$socket" --config="$config" >"$log" 2>&1 &
+weston_pid=$!
+trap 'kill "$weston_pid" 2>/dev/null || true; wait "$weston_pid" 2>/dev/null || true; rm -f "$config" "$log"' EXIT
+xwayland=""
+for _ in $(seq 200); do
+  xwayland="$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)"
+  if [[ -n "$xwayland" ]]; then break; fi
+  if ! kill -0 "$weston_pid" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+if [[ -z "$xwayland" ]]; then
+  echo "[swaylet] weston with XWayland did not start:" >&2
+  cat "$log" >&2
+  exit 1
+fi
+# The pointer starts over weston's background, a native Wayland surface.
+xdotool mousemove 1000 700
+set +e
+SWAYLET_TEST_OUTER_DISPLAY="$DISPLAY" DISPLAY="$xwayland" WAYLAND_DISPLAY="$socket" "$@"
+status=$?
+set -e
+kill "$weston_pid" 2>/dev/null || true
+wait "$weston_pid" 2>/dev/null || true
+[[ $status -eq 0 ]] || { echo "[swaylet] weston's log:" >&2; tail -n 30 "$log" >&2; }
+rm -f "$config" "$log"
+trap - EXIT
+exit "$status"
