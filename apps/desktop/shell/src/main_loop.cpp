@@ -10,7 +10,20 @@ namespace swaylet_shell {
 
 std::expected<void, std::string> init_desktop(int* argc, char*** argv) {
   gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(argc, argv)) {
+  // GDK looks for GL visuals when it opens the display, which loads and sets
+  // up the GL driver (tens of megabytes of software GL on most machines) in
+  // a process that draws with cairo and shows web views without
+  // acceleration. Its switch is read once, here; programs started later do
+  // not inherit it.
+  const bool gl_chosen = g_getenv("GDK_GL") != nullptr;
+  if (!gl_chosen) {
+    g_setenv("GDK_GL", "disable", TRUE);
+  }
+  const bool opened = gtk_init_check(argc, argv);
+  if (!gl_chosen) {
+    g_unsetenv("GDK_GL");
+  }
+  if (!opened) {
     return std::unexpected(std::string("cannot open the X11 display (is DISPLAY set?)"));
   }
   return {};

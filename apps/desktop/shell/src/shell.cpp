@@ -109,7 +109,12 @@ struct Shell::Impl {
   MainLoop loop;
   TaskRunner tasks;
   std::filesystem::path data_dir;
+  std::filesystem::path cache_dir;
+  // Made for the first web-view window and let go a while after the last one
+  // closed: the web engine's processes and its graphics set-up cost a resting
+  // application tens of megabytes.
   WebKitWebContext* web_context = nullptr;
+  guint release_web_context = 0;
   GdkPixbuf* icon = nullptr;
   std::map<std::string, InlineCommand, std::less<>> inline_commands;
   std::map<std::string, TaskCommand, std::less<>> task_commands;
@@ -123,6 +128,8 @@ struct Shell::Impl {
     return found == windows.end() ? nullptr : found->second.get();
   }
 
+  WebKitWebContext* ensure_web_context();
+  void release_web_context_later();
   void serve(WebKitURISchemeRequest* request);
   void dispatch(WebWindow& window, std::string_view message_json, Responder responder);
   void evaluate(WebWindow& window, const std::string& script) {
@@ -236,8 +243,10 @@ void on_window_destroyed(GtkWidget* widget, gpointer data) {
   impl->windows.erase(found);
   // Closing the last window asks to exit without a code; the application
   // stays in the status bar.
-  if (impl->windows.empty())
+  if (impl->windows.empty()) {
+    impl->release_web_context_later();
     impl->loop.request_exit(std::nullopt);
+  }
 }
 
 // Pages learn of the change at once, and pages loaded later from their scripts.
@@ -259,6 +268,54 @@ void delete_data(gpointer data, GClosure*) {
 }
 
 }  // namespace
+
+namespace {
+
+// How long the web engine stays after the last window closed: reopening the
+// main window soon after closing it costs no start-up of the engine.
+constexpr guint kWebContextLingerSeconds = 60;
+
+gboolean on_release_web_context(gpointer data) {
+  auto* impl = static_cast<Shell::Impl*>(data);
+  impl->release_web_context = 0;
+  if (impl->windows.empty() && impl->web_context) {
+    // With no view left, letting go of the context ends the web engine's processes.
+    g_object_unref(impl->web_context);
+    impl->web_context = nullptr;
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+WebKitWebContext* Shell::Impl::ensure_web_context() {
+  if (release_web_context != 0) {
+    g_source_remove(release_web_context);
+    release_web_context = 0;
+  }
+  if (web_context)
+    return web_context;
+  // Local storage and the other web data live in the application's folder, so
+  // they outlive the process.
+  std::string web_data = (data_dir / "webview").string();
+  std::string web_cache = (cache_dir / "webview").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+  web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_scheme, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  return web_context;
+}
+
+void Shell::Impl::release_web_context_later() {
+  if (release_web_context == 0 && web_context) {
+    release_web_context =
+        g_timeout_add_seconds(kWebContextLingerSeconds, &on_release_web_context, this);
+  }
+}
 
 void Shell::Impl::serve(WebKitURISchemeRequest* request) {
   const gchar* uri = webkit_uri_scheme_request_get_uri(request);
@@ -356,6 +413,8 @@ Shell::~Shell() {
     g_signal_handler_disconnect(gdk_screen_get_default(), impl_->composited_handler);
   if (impl_->icon)
     g_object_unref(impl_->icon);
+  if (impl_->release_web_context != 0)
+    g_source_remove(impl_->release_web_context);
   if (impl_->web_context)
     g_object_unref(impl_->web_context);
 }
@@ -371,19 +430,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::create(AppContext cont
     return std::unexpected("cannot create " + impl->data_dir.string() + ": " + error.message());
   }
   impl->context = std::move(context);
-  // Local storage and the other web data live in the application's folder, so
-  // they outlive the process.
-  std::string web_data = (impl->data_dir / "webview").string();
-  std::string web_cache = (cache_dir / "webview").string();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
-  impl->web_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(impl->web_context, scheme.c_str(), serve_scheme,
-                                         impl.get(), nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl->web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  impl->cache_dir = cache_dir;
   impl->icon = icon_pixbuf(impl->context.default_window_icon);
   if (GdkScreen* screen = gdk_screen_get_default()) {
     impl->composited_handler = g_signal_connect(screen, "composited-changed",
@@ -471,8 +518,13 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Accelerated compositing on the software GL most desktops fall back to
+  // costs the web process over a hundred megabytes and buys nothing for
+  // these pages.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                              impl_->web_context, "user-content-manager",
+                                              impl_->ensure_web_context(), "user-content-manager",
                                               window->content, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(window->content);  // the view keeps it
