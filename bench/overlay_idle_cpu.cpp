@@ -5,13 +5,17 @@
 //     build/bench/overlay_idle_cpu 30'
 // It waits for the star to settle, then reads this process's user and system
 // time from /proc/self/stat before and after the given number of seconds
-// (30 by default), with the default preferences and again without breeze.
+// (30 by default), with the default preferences and again without breeze;
+// and its resident memory, the main thread's wake-ups, every thread's
+// context switches and the read and write system calls a second (all system
+// calls, beside oneko's: bench/idle_side_by_side.sh).
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,6 +48,39 @@ double cpu_seconds() {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// A number from a "Name:  value" line of a /proc status file.
+unsigned long long status_value(const std::string& path, const std::string& name) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ":", 0) == 0) {
+      return std::stoull(line.substr(name.size() + 1));
+    }
+  }
+  return 0;
+}
+
+struct Counters {
+  double cpu = 0.0;
+  unsigned long long wakeups = 0;   // the main thread blocked and was woken
+  unsigned long long switches = 0;  // context switches of every thread
+  unsigned long long syscalls = 0;  // read and write system calls
+};
+
+Counters counters() {
+  Counters c;
+  c.cpu = cpu_seconds();
+  const std::string main_task = "/proc/self/task/" + std::to_string(getpid()) + "/status";
+  c.wakeups = status_value(main_task, "voluntary_ctxt_switches");
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const std::string status = task.path().string() + "/status";
+    c.switches += status_value(status, "voluntary_ctxt_switches") +
+                  status_value(status, "nonvoluntary_ctxt_switches");
+  }
+  c.syscalls = status_value("/proc/self/io", "syscr") + status_value("/proc/self/io", "syscw");
+  return c;
+}
+
 void run_loop(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
@@ -53,20 +90,29 @@ void run_loop(double seconds) {
 
 void measure(const char* label, double seconds) {
   run_loop(5.0);  // the nudge of showing dies down
-  const double before = cpu_seconds();
+  const Counters before = counters();
   const auto start = std::chrono::steady_clock::now();
   run_loop(seconds);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double used = cpu_seconds() - before;
-  std::printf("%s: %.2f s of CPU in %.1f s (%.3f%% of one core)\n", label, used, wall,
-              100.0 * used / wall);
+  const Counters after = counters();
+  const double used = after.cpu - before.cpu;
+  std::printf(
+      "%s: %.2f s of CPU in %.1f s (%.3f%% of one core), RSS %.1f MB, main-thread wake-ups "
+      "%.1f/s, context switches %.1f/s, read and write system calls %.1f/s\n",
+      label, used, wall, 100.0 * used / wall,
+      static_cast<double>(status_value("/proc/self/status", "VmRSS")) / 1024.0,
+      static_cast<double>(after.wakeups - before.wakeups) / wall,
+      static_cast<double>(after.switches - before.switches) / wall,
+      static_cast<double>(after.syscalls - before.syscalls) / wall);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
+  // As the application opens the display: without GDK's GL set-up.
+  g_setenv("GDK_GL", "disable", FALSE);
   gtk_init(nullptr, nullptr);
   overlay::Placement placement;
   placement.x_fraction = 0.5f;
