@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "bubble_rules.hpp"
 #include "controller.hpp"
 #include "swaylet_core/festivals.hpp"
 #include "swaylet_core/greetings.hpp"
@@ -21,7 +22,7 @@
 namespace swaylet_desktop::controller {
 
 // A festival line on its day, or one counting down to it.
-enum class Festive { day, soon };
+using Festive = saying::Festive;
 
 // What a greeting or a festival line shows in the saying bubble; it stays 15
 // seconds, without label, explanations, style or clock.
