@@ -141,6 +141,18 @@ describe('saying card', () => {
     await w.context.close();
   });
 
+  test("a festival's texts from the catalogue show as written, markup and all", async () => {
+    const text = 'Happy <b>Holi</b> & <img src="x" onerror="window.hit = 1">! 🎨';
+    const note = '<i>Colours</i> at 5 &amp; after';
+    const w = await openSaying(payload({ text, note, festive: 'day' }));
+    await w.page.locator('.saying-line').waitFor();
+    assert.deepEqual(await w.page.locator('.saying-line').allTextContents(), [text]);
+    assert.equal(await w.page.locator('.saying-note').textContent(), note);
+    assert.equal(await w.page.locator('.saying-card b, .saying-card i, .saying-card img').count(), 0);
+    assert.equal(await w.page.evaluate(() => (window as { hit?: number }).hit), undefined);
+    await w.context.close();
+  });
+
   test('takes a style colour of # and six hexadecimal digits and refuses any other', async () => {
     const w = await openSaying(
       payload({ style: { size: 'large', background: '#abc', text: 'navy', note: '#1A2B3C', accent: '#00FF7f' } }),
