@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "controller.hpp"
+#include "data_url.hpp"
 #include "menu.hpp"
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/categories.hpp"
@@ -30,11 +31,6 @@ namespace {
 constexpr std::int32_t kOwnOrder = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kPhotoOrder = kOwnOrder + 1;
 constexpr std::int32_t kNoCategoryOrder = std::numeric_limits<std::int32_t>::max();
-
-std::string data_url(std::string_view media_type, std::span<const std::uint8_t> bytes) {
-  return "data:" + std::string(media_type) + ";base64," +
-         swaylet_core::crypto::base64_encode(bytes);
-}
 
 bool contains(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -1,12 +1,12 @@
 #include "own_charms.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <system_error>
 
 #include "controller.hpp"
+#include "file_read.hpp"
 #include "menu.hpp"
 #include "swaylet_core/text.hpp"
 #include "swaylet_shell/main_loop.hpp"
@@ -19,28 +19,6 @@ namespace json = swaylet_core::json;
 using swaylet_core::app_state::AppState;
 
 namespace {
-
-// The file's bytes when it holds at most `limit` of them. The size comes
-// from the file system before anything is read; a file that grows while it
-// is read is caught by asking for one byte more than that size.
-std::optional<builtin::Bytes> read_at_most(const fs::path& file, std::uintmax_t limit) {
-  std::error_code error;
-  std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > limit)
-    return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  builtin::Bytes bytes(static_cast<std::size_t>(size) + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad())
-    return std::nullopt;
-  auto got = static_cast<std::uintmax_t>(in.gcount());
-  if (got > size)
-    return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(got));
-  return bytes;
-}
 
 const builtin::CharmFile* find_manifest(const std::vector<builtin::CharmFile>& files) {
   auto found = std::find_if(files.begin(), files.end(),
@@ -90,7 +68,8 @@ std::optional<std::vector<builtin::CharmFile>> read_charm_folder(const fs::path&
     std::string name = entry->path().filename().string();
     if (!swaylet_core::text::is_valid_utf8(name))
       return std::nullopt;
-    auto bytes = read_at_most(entry->path(), std::min(kMaxFileBytes, kMaxFolderBytes - total));
+    auto bytes =
+        file_read::read_at_most(entry->path(), std::min(kMaxFileBytes, kMaxFolderBytes - total));
     if (!bytes)
       return std::nullopt;
     total += bytes->size();
