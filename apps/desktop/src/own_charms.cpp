@@ -47,6 +47,10 @@ bool is_own_photo_charm(const builtin::CharmFile& manifest) {
 
 }  // namespace
 
+bool is_own_id(std::string_view id) {
+  return id.starts_with(builtin::kOwnPrefix) && swaylet_core::manifest::is_valid_id(id);
+}
+
 std::expected<fs::path, std::string> own_charms_dir(const controller::App& app) {
   if (app.options.paths.own_charms.empty())
     return std::unexpected(std::string("no home folder"));
@@ -100,7 +104,7 @@ std::expected<json::Value, std::string> delete_own_charm(controller::App& app,
                                                          const std::string& id) {
   // The id names a folder inside the own-charms folder: nothing in it may
   // lead out of that folder or to a name that is not an own charm's.
-  if (!id.starts_with(builtin::kOwnPrefix) || id.find_first_of("/\\.") != std::string::npos)
+  if (!is_own_id(id))
     return std::unexpected(std::string(kDeleteRefused));
   if (auto folder = own_charms_dir(app)) {
     std::error_code ignored;

@@ -27,6 +27,11 @@ inline constexpr std::uintmax_t kMaxFolderBytes = 8'388'608;
 
 inline constexpr std::string_view kDeleteRefused = "Only your own charms can be deleted.";
 
+// An own charm's id, which names a folder inside the own-charms folder and
+// nothing else: "own-" and the rest of a valid charm id (so no '/', '\\',
+// '.', NUL, control character or capital).
+bool is_own_id(std::string_view id);
+
 // The own-charms folder (not created here), or why there is none.
 std::expected<std::filesystem::path, std::string> own_charms_dir(const controller::App& app);
 

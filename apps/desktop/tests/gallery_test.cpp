@@ -440,13 +440,17 @@ TEST_F(GalleryTest, OnlyAnOwnIdThatStaysInsideTheFolderCanBeDeleted) {
   const fs::path own = options.paths.own_charms;
   // What a crafted id could reach if it were let through.
   write_own_charm(home / "outside", "own-outside");
-  for (const char* id : {"moon", "own", "", "own-../outside", "own-photo/../../outside",
-                         "own-a\\\\b", "own-.", "own-x.y", "Own-photo", "lucky-star"}) {
+  // A NUL ends the name where the file system reads it: "own-\0x" would be "own-".
+  fs::create_directories(own / "own-");
+  for (const char* id :
+       {"moon", "own", "", "own-../outside", "own-photo/../../outside", "own-a\\\\b", "own-.",
+        "own-x.y", "Own-photo", "lucky-star", "own-\\u0000x", "own-a\\nb"}) {
     EXPECT_EQ(refused("delete_own_charm", fmt::format(R"({{"id": "{}"}})", id)),
               "Only your own charms can be deleted.")
         << id;
   }
   EXPECT_TRUE(fs::exists(home / "outside" / "manifest.json"));
+  EXPECT_TRUE(fs::exists(own / "own-"));
   EXPECT_TRUE(fs::exists(own / "own-photo" / "manifest.json"));
   EXPECT_TRUE(builtin::load_charm("own-photo"));
   EXPECT_TRUE(builtin::load_charm("moon"));
