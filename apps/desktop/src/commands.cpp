@@ -12,6 +12,8 @@
 #include "greetings.hpp"
 #include "news.hpp"
 #include "own_charms.hpp"
+#include "photo_charms.hpp"
+#include "prompts.hpp"
 #include "rotation.hpp"
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/scores.hpp"
@@ -22,6 +24,7 @@ namespace swaylet_desktop::commands {
 
 namespace json = swaylet_core::json;
 using controller::App;
+using swaylet_core::photo::PhotoOptions;
 
 std::string missing_key_text(std::string_view command, std::string_view key) {
   return fmt::format("command {} missing required key {}", command, key);
@@ -342,25 +345,76 @@ NOT_YET(scoreboard_current, "scoreboard_current")
 NOT_YET(scoreboard_size, "scoreboard_size",
         TRY_ARG(width, double, "width", json::read_f64)
             TRY_ARG(height, double, "height", json::read_f64))
-NOT_YET(list_charm_prompts, "list_charm_prompts")
-NOT_YET(charm_prompt_image, "charm_prompt_image",
-        TRY_ARG(id, std::string, "id", json::read_string)
-            TRY_ARG(which, std::string, "which", json::read_string))
-NOT_YET(make_photo_charm, "make_photo_charm",
-        TRY_ARG(png, std::string, "png", json::read_string)
-            TRY_ARG(options, Json, "options", any_value))
-NOT_YET(update_photo_charm, "update_photo_charm",
-        TRY_ARG(id, std::string, "id", json::read_string)
-            TRY_ARG(options, Json, "options", any_value))
-NOT_YET(photo_charm_options, "photo_charm_options",
-        TRY_ARG(id, std::string, "id", json::read_string))
-NOT_YET(open_ai_site, "open_ai_site", TRY_ARG(site, std::string, "site", json::read_string))
+// ---- the create page: styles, sample pictures, photo charms --------------------------
+
+// {"categories": [{id, name}], "prompts": [{id, title, prompt, hasBefore,
+// hasAfter, effect, sound, category, isNew, addedAt}]}.
+Reply list_charm_prompts(App& app, const Json&) {
+  return prompts::list_charm_prompts(app);
+}
+
+// id and which ("before" or "after"): the sample picture as a data URL. A
+// task: it may download.
+Reply charm_prompt_image(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "charm_prompt_image";
+  TRY_ARG(id, std::string, "id", json::read_string);
+  TRY_ARG(which, std::string, "which", json::read_string);
+  auto url = prompts::charm_prompt_image(app, *id, *which);
+  if (!url)
+    return std::unexpected(url.error());
+  return Json(std::move(*url));
+}
+
+// png (a data URL or bare Base64 of a PNG) and options {name, effect, sound,
+// size, color, attach?}: the new charm's id; the charm hangs after the reply.
+Reply make_photo_charm(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "make_photo_charm";
+  TRY_ARG(png, std::string, "png", json::read_string);
+  TRY_ARG(options, PhotoOptions, "options", PhotoOptions::read);
+  auto id = photo_charms::make_photo_charm(app, *png, *options);
+  if (!id)
+    return std::unexpected(id.error());
+  return Json(std::move(*id));
+}
+
+// id and options: null; without attach the charm keeps its cord point.
+Reply update_photo_charm(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "update_photo_charm";
+  TRY_ARG(id, std::string, "id", json::read_string);
+  TRY_ARG(options, PhotoOptions, "options", PhotoOptions::read);
+  if (auto updated = photo_charms::update_photo_charm(app, *id, std::move(*options)); !updated)
+    return std::unexpected(updated.error());
+  return Json();
+}
+
+// id: {name, effect, sound, size, color, attach (null when none)}.
+Reply photo_charm_options(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "photo_charm_options";
+  TRY_ARG(id, std::string, "id", json::read_string);
+  return photo_charms::photo_charm_options(app, *id);
+}
+
+// site ("chatgpt" or "gemini"): null once the browser was asked to open it.
+Reply open_ai_site(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "open_ai_site";
+  TRY_ARG(site, std::string, "site", json::read_string);
+  if (auto opened = prompts::open_ai_site(app, *site); !opened)
+    return std::unexpected(opened.error());
+  return Json();
+}
+
 NOT_YET(save_share_image, "save_share_image",
         TRY_ARG(name, std::string, "name", json::read_string)
             TRY_ARG(kind, std::string, "kind", json::read_string)
                 TRY_ARG(png, std::string, "png", json::read_string))
 NOT_YET(save_share_card, "save_share_card", TRY_ARG(png, std::string, "png", json::read_string))
-NOT_YET(sound_preview, "sound_preview", TRY_ARG(file, std::string, "file", json::read_string))
+
+// file (a shared sound's name): {url: a data URL of the WAV, volume: 0..1}.
+Reply sound_preview(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "sound_preview";
+  TRY_ARG(file, std::string, "file", json::read_string);
+  return photo_charms::sound_preview(app, *file);
+}
 
 }  // namespace
 

@@ -326,4 +326,14 @@ std::string network_error_text(const RequestError& error) {
   return "Swaylet's server is busy. Try again in a minute.";
 }
 
+std::string_view image_mime_type(std::string_view path) {
+  if (path.ends_with(".png")) {
+    return "image/png";
+  }
+  if (path.ends_with(".jpg")) {
+    return "image/jpeg";
+  }
+  return "image/webp";
+}
+
 }  // namespace server

@@ -114,4 +114,8 @@ std::expected<swaylet_core::json::Value, std::string> call_function(
 
 std::string network_error_text(const RequestError& error);
 
+// The type of a picture by its path's end: "image/png" for ".png",
+// "image/jpeg" for ".jpg", "image/webp" for anything else (case counts).
+std::string_view image_mime_type(std::string_view path);
+
 }  // namespace server
