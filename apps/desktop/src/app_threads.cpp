@@ -2,6 +2,15 @@
 
 namespace swaylet_desktop::controller {
 
+bool sleep_for(std::stop_token stop, std::chrono::milliseconds period) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  // The predicate never holds, so the wait ends only by time or by a stop.
+  (void)wake.wait_for(lock, stop, period, [] { return false; });
+  return !stop.stop_requested();
+}
+
 Threads::~Threads() {
   stop();
 }

@@ -13,6 +13,10 @@
 
 namespace swaylet_desktop::controller {
 
+// Sleeps the whole period unless a stop is requested first (a spurious
+// wake-up sleeps on); true when it slept the whole period.
+bool sleep_for(std::stop_token stop, std::chrono::milliseconds period);
+
 class Threads {
  public:
   Threads() = default;

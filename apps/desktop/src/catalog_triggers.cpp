@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 
+#include "app_threads.hpp"
 #include "swaylet_core/i18n.hpp"
 
 namespace swaylet_desktop::catalog_triggers {
@@ -15,13 +16,7 @@ using swaylet_core::i18n::Language;
 
 constexpr std::string_view kBuiltinCharm = "lucky-star";
 
-// Sleeps the whole period unless a stop is requested; true when it slept.
-bool sleep_for(std::stop_token stop, std::chrono::milliseconds period) {
-  std::mutex mutex;
-  std::condition_variable_any wake;
-  std::unique_lock lock(mutex);
-  return !wake.wait_for(lock, stop, period, [] { return false; });
-}
+using controller::sleep_for;
 
 }  // namespace
 
