@@ -15,6 +15,7 @@
 #include "photo_charms.hpp"
 #include "prompts.hpp"
 #include "rotation.hpp"
+#include "scoreboard.hpp"
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_shell/shell.hpp"
@@ -286,6 +287,33 @@ Reply festival_now(App& app, const Json&) {
       app, [&app] { return shown_or_refused(controller::app_greeter().show_festival_now(app)); });
 }
 
+// ---- the cricket board ---------------------------------------------------------------
+
+Reply scoreboard_get(App& app, const Json&) {
+  return scoreboard::to_json(scoreboard::scoreboard_get_blocking(app));
+}
+
+Reply scoreboard_save(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "scoreboard_save";
+  TRY_ARG(settings, swaylet_core::scores::ScoreboardSettings, "settings",
+          swaylet_core::scores::read_scoreboard_settings);
+  if (auto saved = scoreboard::scoreboard_save(app, std::move(*settings)); !saved)
+    return std::unexpected(saved.error());
+  return Json();
+}
+
+Reply scoreboard_current(App& app, const Json&) {
+  return scoreboard::scoreboard_current(app);
+}
+
+Reply scoreboard_size(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "scoreboard_size";
+  TRY_ARG(width, double, "width", json::read_f64);
+  TRY_ARG(height, double, "height", json::read_f64);
+  scoreboard::scoreboard_size(app, *width, *height);
+  return Json();
+}
+
 // ---- commands whose features are not part of this version ---------------------------
 
 Reply not_available(std::string_view command) {
@@ -337,14 +365,6 @@ NOT_YET(quick_add_save, "quick_add_save", TRY_ARG(own, Json, "own", any_value))
 NOT_YET(quick_add_more, "quick_add_more")
 NOT_YET(quick_add_close, "quick_add_close")
 NOT_YET(current_countdown, "current_countdown")
-NOT_YET(scoreboard_get, "scoreboard_get")
-NOT_YET(scoreboard_save, "scoreboard_save",
-        TRY_ARG(settings, swaylet_core::scores::ScoreboardSettings, "settings",
-                swaylet_core::scores::read_scoreboard_settings))
-NOT_YET(scoreboard_current, "scoreboard_current")
-NOT_YET(scoreboard_size, "scoreboard_size",
-        TRY_ARG(width, double, "width", json::read_f64)
-            TRY_ARG(height, double, "height", json::read_f64))
 // ---- the create page: styles, sample pictures, photo charms --------------------------
 
 // {"categories": [{id, name}], "prompts": [{id, title, prompt, hasBefore,

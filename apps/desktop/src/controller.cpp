@@ -44,7 +44,9 @@ App::App(OverlayPort& overlay_port, DesktopPort& desktop_port, CharmSource charm
       charms(std::move(charm_source)),
       options(std::move(app_options)),
       link_gate(monotonic_seconds()),
-      catalog_sync(charm_catalog::runner_hooks(*this)) {
+      catalog_sync(charm_catalog::runner_hooks(*this)),
+      scores(options.monotonic_now ? options.monotonic_now
+                                   : [] { return std::chrono::steady_clock::now(); }) {
   if (!options.unix_time)
     options.unix_time = system_unix_time;
   if (!options.utc_offset)

@@ -29,6 +29,7 @@
 #include "overlay_callbacks.hpp"
 #include "overlay_port.hpp"
 #include "preferences.hpp"
+#include "scoreboard.hpp"
 #include "server.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
@@ -57,6 +58,8 @@ struct TickPeriods {
   std::chrono::milliseconds notices{3'000};
   std::chrono::milliseconds second{1'000};
   std::chrono::milliseconds buddy{20'000};
+  // The score poll's rest between rounds.
+  std::chrono::milliseconds scores = scoreboard::kPollPeriod;
 };
 
 struct AppOptions {
@@ -69,6 +72,8 @@ struct AppOptions {
   // Unix seconds by the wall clock; local offset from UTC in seconds.
   std::function<std::int64_t()> unix_time;
   std::function<std::int64_t()> utc_offset;
+  // The monotonic clock the score cache's freshness is measured on.
+  std::function<std::chrono::steady_clock::time_point()> monotonic_now;
   // Fills the bytes from the system's random source; false when it fails,
   // and each caller then falls back as its feature says.
   std::function<bool(std::span<std::uint8_t>)> random_fill;
@@ -106,6 +111,8 @@ class App {
   Threads threads;
   // One catalogue sync at a time, and when the last one finished.
   catalog_triggers::SyncRunner catalog_sync;
+  // The score cache, the board size and the refresh requests.
+  scoreboard::Scores scores;
 
  private:
   friend std::expected<void, std::string> setup(App& app);

@@ -68,7 +68,7 @@ std::expected<void, std::string> setup(App& app) {
   ticker(app.options.periods.greetings, ticks.greetings);
   ticker(app.options.periods.notices, ticks.notices);
   ticker(app.options.periods.second, ticks.countdown);
-  // The scoreboard poll starts here with its feature.
+  scoreboard::start_score_threads(app);
   ticker(app.options.periods.buddy, ticks.buddy);
   charm_catalog::start_catalog_sync(app);
 
