@@ -25,24 +25,6 @@ publish_charm() {
     "$radius" >"$root/$id/$version/art.svg"
 }
 
-# Polls until the condition holds; fails naming it after the time limit.
-wait_until() {
-  local seconds="$1" what="$2"
-  shift 2
-  for _ in $(seq 1 $((seconds * 10))); do
-    if "$@"; then
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $what"
-  echo "--- swaylet said:"
-  cat "$work"/app*.log 2>/dev/null || true
-  echo "--- the storage server saw:"
-  cat "$work/storage.log"
-  exit 1
-}
-
 said() { grep -qF "$2" "$work/$1"; }
 
 stop_app() {

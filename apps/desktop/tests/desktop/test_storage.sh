@@ -39,3 +39,27 @@ start_storage() {
   SWAYLET_CATALOG_PUBLIC_KEY="$("$storage" --public-key)"
   export SWAYLET_CATALOG_PUBLIC_KEY
 }
+
+# Says what failed, then what swaylet said (the app*.log files of `work`) and
+# what the storage server saw, and fails.
+storage_fail() {
+  echo "$1"
+  echo "--- swaylet said:"
+  cat "$work"/app*.log 2>/dev/null || true
+  echo "--- the storage server saw:"
+  cat "$work/storage.log"
+  exit 1
+}
+
+# Polls until the condition holds; fails naming it after the time limit.
+wait_until() {
+  local seconds="$1" what="$2"
+  shift 2
+  for _ in $(seq 1 $((seconds * 10))); do
+    if "$@"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  storage_fail "timed out waiting for: $what"
+}
