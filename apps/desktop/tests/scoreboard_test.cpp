@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,19 +294,21 @@ TEST_F(ScoreboardTest, QuittingDoesNotWaitOutThePollsPeriod) {
 
 TEST_F(ScoreboardTest, ABurstOfSavesRunsOneRefreshAtATimeAndEndsWithAnUpdateAfterTheLast) {
   storage.set_scores(score_file({"m1"}));
+  // The first refresh's answer is held until every save is in, so the burst
+  // always lands while a refresh runs, however slow the saves are.
   std::mutex mutex;
+  std::condition_variable saves_done;
+  bool released = false;
   std::vector<Clock::time_point> asked;
-  storage.set_fault([&](bool, const HttpRequest& request) -> std::optional<HttpReply> {
-    if (request.target.find("/scores.json?") == std::string::npos)
+  storage.set_fault([&](bool relay, const HttpRequest& request) -> std::optional<HttpReply> {
+    if (!relay || request.target.find("/scores.json?") == std::string::npos)
       return std::nullopt;
-    {
-      std::lock_guard lock(mutex);
-      asked.push_back(Clock::now());
-    }
-    HttpReply slow(200, score_file({"m1"}));
-    slow.delay = 300ms;
-    return slow;
+    std::unique_lock lock(mutex);
+    asked.push_back(Clock::now());
+    saves_done.wait_for(lock, 10s, [&] { return released; });
+    return std::nullopt;
   });
+  options.endpoints.request_timeout = 30s;
   start();
   Clock::time_point last_save;
   for (int i = 0; i < 10; ++i) {
@@ -315,10 +319,16 @@ TEST_F(ScoreboardTest, ABurstOfSavesRunsOneRefreshAtATimeAndEndsWithAnUpdateAfte
             .has_value());
   }
   const std::size_t posts_before = posted();
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  saves_done.notify_all();
   ASSERT_TRUE(eventually([&] { return app->scores.refresh.idle(); }));
   std::lock_guard lock(mutex);
-  // One round for the first save and at most one more for all that came
-  // while it ran; one save apart, a thread each would have asked ten times.
+  // The round that was running when the saves came, and one more for all of
+  // them (or a single round when the worker woke only after the last save);
+  // a thread for each save would have asked ten times.
   EXPECT_GE(asked.size(), 1u);
   EXPECT_LE(asked.size(), 2u);
   EXPECT_GT(asked.back(), last_save);
