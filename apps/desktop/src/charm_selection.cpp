@@ -23,13 +23,12 @@ std::expected<void, std::string> select_charm(App& app, const std::string& id) {
     state.charm = id;
     // Choosing one of the timer's charms restarts its interval; choosing any
     // other charm means the user wants that one to stay, so the timer pauses.
-    if (auto rotation = rotation_of(state)) {
-      auto members = rotation_members(app, state, *rotation);
+    if (state.rotation) {
+      auto members = rotation_members(app, state, *state.rotation);
       if (std::find(members.begin(), members.end(), id) != members.end())
-        rotation->last_change = now;
+        state.rotation->last_change = now;
       else
-        rotation->paused = true;
-      store_rotation_progress(state, *rotation);
+        state.rotation->paused = true;
     }
   });
   save_state(app);
@@ -56,8 +55,8 @@ void apply_and_refresh(App& app) {
 void cycle_charm(App& app, int step) {
   AppState state = app.shared().snapshot();
   std::vector<std::string> list;
-  if (auto rotation = rotation_of(state); rotation && !rotation->paused)
-    list = rotation_members(app, state, *rotation);
+  if (state.rotation && !state.rotation->paused)
+    list = rotation_members(app, state, *state.rotation);
   if (list.size() < 2)
     list = gallery::usable_favorites(state.favorites, app.charms);
   if (list.size() < 2) {

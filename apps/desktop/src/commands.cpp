@@ -251,6 +251,17 @@ Reply rotation_stop(App& app, const Json&) {
   return Json();
 }
 
+Reply rotation_start(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "rotation_start";
+  TRY_ARG(request, controller::RotationRequest, "request", controller::read_rotation_request);
+  if (auto checked = controller::check_rotation_request(app, *request); !checked)
+    return std::unexpected(checked.error());
+  if (!app.desktop.post(
+          [&app, request = std::move(*request)] { controller::start_rotation(app, request); }))
+    return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
+  return Json();
+}
+
 Reply rotation_status(App& app, const Json&) {
   auto status = controller::rotation_status(app);
   return status ? controller::to_json(*status) : Json();
@@ -351,7 +362,6 @@ NOT_YET(make_saying_charm, "make_saying_charm",
             TRY_ARG(text, std::string, "text", json::read_string)
                 TRY_ARG(png, std::string, "png", json::read_string))
 NOT_YET(list_saying_templates, "list_saying_templates")
-NOT_YET(rotation_start, "rotation_start", TRY_ARG(request, Json, "request", any_value))
 NOT_YET(buddy_get, "buddy_get")
 NOT_YET(buddy_save, "buddy_save", TRY_ARG(settings, Json, "settings", any_value))
 NOT_YET(buddy_call, "buddy_call")

@@ -29,6 +29,7 @@
 #include "overlay_callbacks.hpp"
 #include "overlay_port.hpp"
 #include "preferences.hpp"
+#include "rotation.hpp"
 #include "scoreboard.hpp"
 #include "server.hpp"
 #include "setup.hpp"
@@ -113,6 +114,8 @@ class App {
   catalog_triggers::SyncRunner catalog_sync;
   // The score cache, the board size and the refresh requests.
   scoreboard::Scores scores;
+  // The charm the timer's table last named.
+  ScheduledCharm scheduled_charm;
 
  private:
   friend std::expected<void, std::string> setup(App& app);

@@ -1,102 +1,32 @@
 #include "rotation.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <iostream>
 
 #include "controller.hpp"
 #include "gallery.hpp"
 #include "menu.hpp"
+#include "swaylet_core/features.hpp"
 #include "swaylet_core/i18n.hpp"
-#include "swaylet_core/json_read.hpp"
 #include "swaylet_core/local_time.hpp"
 
 namespace swaylet_desktop::controller {
 
 namespace json = swaylet_core::json;
 namespace packs = swaylet_core::packs;
-using swaylet_core::rotation::PackTime;
+namespace i18n = swaylet_core::i18n;
+namespace local_time = swaylet_core::local_time;
+namespace core_rotation = swaylet_core::rotation;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kSources = {"pack", "favorites", "allMine", "photos"};
-constexpr std::array<std::string_view, 7> kEvery = {"15m",   "30m",     "1h",   "3h",
-                                                    "daily", "startup", "times"};
-
-std::expected<Rotation, json::Error> read_rotation(const json::Value& value) {
-  Rotation rotation;
-  json::ObjectFields fields("struct Rotation",
-                            {"source", "pack", "every", "shuffle", "paused", "lastChange", "times"},
-                            json::UnknownKeys::skip);
-  auto read = fields.read(
-      value,
-      [&](std::string_view key, const json::Value& member) -> std::expected<void, json::Error> {
-        if (key == "source") {
-          auto index = json::read_variant(member, kSources);
-          if (!index)
-            return std::unexpected(index.error());
-          rotation.source = static_cast<RotationSource>(*index);
-        } else if (key == "pack") {
-          return json::assign(rotation.pack, json::read_string(member));
-        } else if (key == "every") {
-          auto index = json::read_variant(member, kEvery);
-          if (!index)
-            return std::unexpected(index.error());
-          rotation.every = static_cast<RotationEvery>(*index);
-        } else if (key == "shuffle") {
-          return json::assign(rotation.shuffle, json::read_bool(member));
-        } else if (key == "paused") {
-          return json::assign(rotation.paused, json::read_bool(member));
-        } else if (key == "lastChange") {
-          return json::assign(rotation.last_change,
-                              json::read_optional<std::int64_t>(member, json::read_i64));
-        } else if (key == "times") {
-          if (!member.is_array())
-            return std::unexpected(json::invalid_type(member, "a sequence"));
-          for (const json::Value& row : member.as_array()) {
-            auto time = swaylet_core::rotation::read_pack_time(row);
-            if (!time)
-              return std::unexpected(time.error());
-            rotation.times.push_back(std::move(*time));
-          }
-        }
-        return {};
-      });
-  if (!read)
-    return std::unexpected(read.error());
-  return rotation;
+std::int64_t now_since_1970(App& app) {
+  return std::max<std::int64_t>(app.options.unix_time(), 0);
 }
-
-void set_member(json::Object& object, std::string_view key, json::Value value) {
-  for (json::Member& member : object) {
-    if (member.key == key) {
-      member.value = std::move(value);
-      return;
-    }
-  }
-  object.push_back(json::Member{std::string(key), {}, std::move(value)});
-}
-
-using swaylet_core::local_time::local_day;
 
 std::uint32_t local_minute(std::int64_t now, std::int64_t offset) {
-  return static_cast<std::uint32_t>(swaylet_core::local_time::minute_of_day(now, offset));
-}
-
-std::optional<std::int64_t> interval_seconds(RotationEvery every) {
-  switch (every) {
-    case RotationEvery::minutes_15:
-      return 900;
-    case RotationEvery::minutes_30:
-      return 1800;
-    case RotationEvery::hour_1:
-      return 3600;
-    case RotationEvery::hours_3:
-      return 10'800;
-    default:
-      return std::nullopt;
-  }
+  return static_cast<std::uint32_t>(local_time::minute_of_day(now, offset));
 }
 
 // The random source's number; the clock's nanoseconds when it fails.
@@ -111,28 +41,6 @@ std::uint64_t random_number(App& app) {
           .count());
 }
 
-// The timer's own table, else its pack's.
-std::vector<PackTime> effective_times(const Rotation& rotation) {
-  if (!rotation.times.empty() || rotation.source != RotationSource::pack)
-    return rotation.times;
-  auto pack = packs::find(rotation.pack);
-  return pack ? pack->times : std::vector<PackTime>{};
-}
-
-// The first table minute after `minute`, else the day's first.
-std::optional<std::uint32_t> next_time(const std::vector<PackTime>& rows, std::uint32_t minute) {
-  std::vector<std::uint32_t> minutes;
-  for (const PackTime& row : rows) {
-    if (auto at = swaylet_core::rotation::parse_time(row.at))
-      minutes.push_back(*at);
-  }
-  if (minutes.empty())
-    return std::nullopt;
-  std::sort(minutes.begin(), minutes.end());
-  auto later = std::upper_bound(minutes.begin(), minutes.end(), minute);
-  return later == minutes.end() ? minutes.front() : *later;
-}
-
 std::string_view source_text_key(RotationSource source) {
   switch (source) {
     case RotationSource::favorites:
@@ -144,36 +52,29 @@ std::string_view source_text_key(RotationSource source) {
   }
 }
 
+// What each source lacks when fewer than two of its charms can take turns.
+std::string_view too_few_text(RotationSource source) {
+  switch (source) {
+    case RotationSource::pack:
+      return "This pack needs at least two charms you can use.";
+    case RotationSource::favorites:
+      return "Add at least two favourites first (the heart on a charm).";
+    case RotationSource::all_mine:
+      return "You need at least two charms.";
+    case RotationSource::photos:
+      break;
+  }
+  return "Make at least two photo charms first (Create with AI).";
+}
+
+constexpr std::string_view kPackGone = "This pack isn't available.";
+constexpr std::string_view kNoTimeRow = "Add at least one time of day with a charm.";
+
+bool is_member(const std::vector<std::string>& members, std::string_view id) {
+  return std::find(members.begin(), members.end(), id) != members.end();
+}
+
 }  // namespace
-
-std::optional<Rotation> rotation_of(const AppState& state) {
-  if (!state.rotation || state.rotation->is_null())
-    return std::nullopt;
-  auto rotation = read_rotation(*state.rotation);
-  if (!rotation)
-    return std::nullopt;
-  return std::move(*rotation);
-}
-
-void store_rotation_progress(AppState& state, const Rotation& rotation) {
-  if (!state.rotation || !state.rotation->is_object())
-    return;
-  json::Object& object = state.rotation->as_object();
-  set_member(object, "paused", rotation.paused);
-  set_member(object, "lastChange", json::Value::optional(rotation.last_change));
-}
-
-bool is_due(const Rotation& rotation, std::int64_t now, std::int64_t offset) {
-  if (rotation.paused)
-    return false;
-  if (!rotation.last_change || now < *rotation.last_change)
-    return true;
-  if (auto interval = interval_seconds(rotation.every))
-    return now - *rotation.last_change >= *interval;
-  if (rotation.every == RotationEvery::daily)
-    return local_day(now, offset) != local_day(*rotation.last_change, offset);
-  return false;
-}
 
 std::vector<std::string> rotation_members(App& app, const AppState& state,
                                           const Rotation& rotation) {
@@ -198,14 +99,89 @@ std::vector<std::string> rotation_members(App& app, const AppState& state,
   return members;
 }
 
+std::vector<PackTime> rotation_times(const Rotation& rotation) {
+  if (!rotation.times.empty() || rotation.source != RotationSource::pack)
+    return rotation.times;
+  auto pack = packs::find(rotation.pack);
+  return pack ? pack->times : std::vector<PackTime>{};
+}
+
+std::expected<void, std::string> check_rotation_request(App& app, const RotationRequest& request) {
+  // The catalogue can switch the timer off; one already running goes on.
+  if (!swaylet_core::features::usable("timer"))
+    return std::unexpected(i18n::text(i18n::Language::en, "timer.off"));
+  if (request.source == RotationSource::pack && !packs::find(request.pack))
+    return std::unexpected(std::string(kPackGone));
+  Rotation timer = rotation_from_request(app, request);
+  AppState state = app.shared().snapshot();
+  std::vector<std::string> members = rotation_members(app, state, timer);
+  if (members.size() < 2)
+    return std::unexpected(std::string(too_few_text(request.source)));
+  if (timer.every == RotationEvery::times) {
+    std::vector<PackTime> table = rotation_times(timer);
+    bool named = std::any_of(table.begin(), table.end(),
+                             [&](const PackTime& row) { return is_member(members, row.charm); });
+    if (!named)
+      return std::unexpected(std::string(kNoTimeRow));
+  }
+  return {};
+}
+
+Rotation rotation_from_request(App& app, const RotationRequest& request) {
+  Rotation timer;
+  timer.source = request.source;
+  timer.pack = request.source == RotationSource::pack ? request.pack : std::string();
+  timer.every = request.every;
+  timer.shuffle = request.shuffle;
+  timer.paused = false;
+  timer.last_change = now_since_1970(app);
+  timer.times = core_rotation::clean_times(request.times);
+  return timer;
+}
+
+void start_rotation(App& app, const RotationRequest& request) {
+  // The state may have changed since the command checked the request.
+  if (auto checked = check_rotation_request(app, request); !checked) {
+    std::cerr << "[swaylet] could not start changing charms: " << checked.error() << "\n";
+    return;
+  }
+  Rotation timer = rotation_from_request(app, request);
+  AppState state = app.shared().snapshot();
+  std::vector<std::string> members = rotation_members(app, state, timer);
+  std::vector<PackTime> table = rotation_times(timer);
+  app.shared().with_state([&](AppState& now) { now.rotation = timer; });
+  save_state(app);
+  {
+    std::lock_guard lock(app.scheduled_charm.lock);
+    app.scheduled_charm.charm.reset();
+  }
+
+  const std::optional<std::string>& current = state.charm;
+  if (timer.every == RotationEvery::times) {
+    std::uint32_t minute = local_minute(app.options.unix_time(), app.options.utc_offset());
+    if (auto named = core_rotation::scheduled(table, members, minute)) {
+      std::string charm(*named);
+      {
+        std::lock_guard lock(app.scheduled_charm.lock);
+        app.scheduled_charm.charm = charm;
+      }
+      if (current != charm)
+        hang_rotation_charm(app, charm);
+    }
+  } else if (!(current && is_member(members, *current)) && !members.empty()) {
+    std::size_t n = members.size();
+    std::size_t chosen = timer.shuffle && n >= 2 ? random_number(app) % n : 0;
+    hang_rotation_charm(app, members[chosen]);
+  }
+  refresh_tray(app);
+}
+
 void hang_rotation_charm(App& app, const std::string& id) {
-  std::int64_t now = std::max<std::int64_t>(app.options.unix_time(), 0);
+  std::int64_t now = now_since_1970(app);
   app.shared().with_state([&](AppState& state) {
     state.charm = id;
-    if (auto rotation = rotation_of(state)) {
-      rotation->last_change = now;
-      store_rotation_progress(state, *rotation);
-    }
+    if (state.rotation)
+      state.rotation->last_change = now;
   });
   save_state(app);
   if (auto shown = app.overlay.set_charm(id); !shown)
@@ -214,10 +190,10 @@ void hang_rotation_charm(App& app, const std::string& id) {
 
 void rotate_next(App& app, bool refresh_menu) {
   AppState state = app.shared().snapshot();
-  auto rotation = rotation_of(state);
-  if (!rotation)
+  if (!state.rotation)
     return;
-  std::vector<std::string> members = rotation_members(app, state, *rotation);
+  const Rotation& rotation = *state.rotation;
+  std::vector<std::string> members = rotation_members(app, state, rotation);
   std::size_t n = members.size();
   if (n == 0)
     return;
@@ -227,13 +203,13 @@ void rotate_next(App& app, bool refresh_menu) {
   auto found = current ? std::find(members.begin(), members.end(), *current) : members.end();
   std::size_t chosen = 0;
   if (found == members.end()) {
-    if (rotation->shuffle && n >= 2)
+    if (rotation.shuffle && n >= 2)
       chosen = random_number(app) % n;
   } else {
     if (n == 1)
       return;
     auto i = static_cast<std::size_t>(found - members.begin());
-    if (rotation->shuffle) {
+    if (rotation.shuffle) {
       // A random other member: draw among n - 1 and step over the current one.
       chosen = random_number(app) % (n - 1);
       if (chosen >= i)
@@ -248,7 +224,7 @@ void rotate_next(App& app, bool refresh_menu) {
 }
 
 void rotation_tick(App& app) {
-  auto rotation = app.shared().with_state([](AppState& state) { return rotation_of(state); });
+  auto rotation = app.shared().with_state([](AppState& state) { return state.rotation; });
   if (!rotation || rotation->paused)
     return;
   // Never change the charm behind the user's back while it is hidden or held.
@@ -256,24 +232,44 @@ void rotation_tick(App& app) {
     return;
   if (rotation->source == RotationSource::pack && !packs::find(rotation->pack))
     return;
-  // "startup" moves on during setup; time tables come with the timer's own
-  // schedule.
-  if (rotation->every == RotationEvery::startup || rotation->every == RotationEvery::times)
+  std::int64_t now = app.options.unix_time();
+  std::int64_t offset = app.options.utc_offset();
+  if (rotation->every == RotationEvery::startup)
+    return;  // setup moves it on
+  if (rotation->every != RotationEvery::times) {
+    if (rotation->is_due(now, offset))
+      rotate_next(app, true);
     return;
-  if (is_due(*rotation, app.options.unix_time(), app.options.utc_offset()))
-    rotate_next(app, true);
+  }
+
+  AppState state = app.shared().snapshot();
+  std::vector<std::string> members = rotation_members(app, state, *rotation);
+  std::vector<PackTime> table = rotation_times(*rotation);
+  auto named = core_rotation::scheduled(table, members, local_minute(now, offset));
+  if (!named)
+    return;
+  std::string charm(*named);
+  {
+    // The same slot as last time: a charm the user chose since then stays.
+    std::lock_guard lock(app.scheduled_charm.lock);
+    if (app.scheduled_charm.charm == charm)
+      return;
+    app.scheduled_charm.charm = charm;
+  }
+  if (state.charm != charm) {
+    hang_rotation_charm(app, charm);
+    refresh_tray(app);
+  }
 }
 
 void set_rotation_paused(App& app, bool paused) {
-  std::int64_t now = std::max<std::int64_t>(app.options.unix_time(), 0);
+  std::int64_t now = now_since_1970(app);
   bool changed = app.shared().with_state([&](AppState& state) {
-    auto rotation = rotation_of(state);
-    if (!rotation)
+    if (!state.rotation)
       return false;
-    rotation->paused = paused;
+    state.rotation->paused = paused;
     if (!paused)
-      rotation->last_change = now;
-    store_rotation_progress(state, *rotation);
+      state.rotation->last_change = now;
     return true;
   });
   if (!changed)
@@ -290,41 +286,41 @@ void stop_rotation(App& app) {
 
 std::optional<RotationStatus> rotation_status(App& app) {
   AppState state = app.shared().snapshot();
-  auto rotation = rotation_of(state);
-  if (!rotation)
+  if (!state.rotation)
     return std::nullopt;
+  const Rotation& rotation = *state.rotation;
   RotationStatus status;
-  status.source = rotation->source;
-  status.pack = rotation->pack;
-  if (rotation->source == RotationSource::pack) {
-    auto pack = packs::find(rotation->pack);
+  status.source = rotation.source;
+  status.pack = rotation.pack;
+  if (rotation.source == RotationSource::pack) {
+    auto pack = packs::find(rotation.pack);
     if (!pack)
       return std::nullopt;
-    status.pack_name = std::string(pack->localized(swaylet_core::i18n::Language::en).name);
+    status.pack_name = std::string(pack->localized(i18n::Language::en).name);
   } else {
-    status.pack_name = swaylet_core::i18n::text(swaylet_core::i18n::Language::en,
-                                                source_text_key(rotation->source));
+    status.pack_name = i18n::text(i18n::Language::en, source_text_key(rotation.source));
   }
-  status.times = effective_times(*rotation);
-  status.members = rotation_members(app, state, *rotation).size();
-  status.every = rotation->every;
-  status.shuffle = rotation->shuffle;
-  status.paused = rotation->paused;
-  if (rotation->paused)
+  status.times = rotation_times(rotation);
+  status.members = rotation_members(app, state, rotation).size();
+  status.every = rotation.every;
+  status.shuffle = rotation.shuffle;
+  status.paused = rotation.paused;
+  if (rotation.paused)
     return status;
 
   std::int64_t now = app.options.unix_time();
   std::int64_t offset = app.options.utc_offset();
-  if (auto interval = interval_seconds(rotation->every)) {
-    status.next_change = std::max(rotation->last_change.value_or(now) + *interval, now);
-  } else if (rotation->every == RotationEvery::daily) {
-    status.next_change = (local_day(now, offset) + 1) * 86'400 - offset;
-  } else if (rotation->every == RotationEvery::times) {
+  std::int64_t today = local_time::local_day(now, offset);
+  if (auto interval = core_rotation::interval_seconds(rotation.every)) {
+    status.next_change = std::max(rotation.last_change.value_or(now) + *interval, now);
+  } else if (rotation.every == RotationEvery::daily) {
+    status.next_change = local_time::day_start(today + 1, offset);
+  } else if (rotation.every == RotationEvery::times) {
     std::uint32_t minute = local_minute(now, offset);
-    if (auto next = next_time(status.times, minute)) {
-      std::int64_t days = *next <= minute ? 1 : 0;
+    if (auto next = core_rotation::next_time(status.times, minute)) {
+      std::int64_t day = *next <= minute ? today + 1 : today;
       status.next_change =
-          (local_day(now, offset) + days) * 86'400 + static_cast<std::int64_t>(*next) * 60 - offset;
+          local_time::day_start(day, offset) + static_cast<std::int64_t>(*next) * 60;
     }
   }
   return status;
@@ -332,16 +328,13 @@ std::optional<RotationStatus> rotation_status(App& app) {
 
 json::Value to_json(const RotationStatus& status) {
   using json::Member;
-  json::Array times;
-  for (const PackTime& row : status.times)
-    times.push_back(swaylet_core::rotation::to_json(row));
   return json::Object{
-      Member{"source", {}, kSources[static_cast<std::size_t>(status.source)]},
+      Member{"source", {}, core_rotation::name(status.source)},
       Member{"pack", {}, status.pack},
       Member{"packName", {}, status.pack_name},
-      Member{"times", {}, std::move(times)},
+      Member{"times", {}, core_rotation::to_json(status.times)},
       Member{"members", {}, static_cast<std::uint64_t>(status.members)},
-      Member{"every", {}, kEvery[static_cast<std::size_t>(status.every)]},
+      Member{"every", {}, core_rotation::name(status.every)},
       Member{"shuffle", {}, status.shuffle},
       Member{"paused", {}, status.paused},
       Member{"nextChange", {}, json::Value::optional(status.next_change)},

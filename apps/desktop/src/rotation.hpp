@@ -1,53 +1,54 @@
 #pragma once
 
 // The charm timer as the rest of the application meets it: which charms take
-// turns, moving the charm on, the 20-second tick, pausing and stopping, and
-// the status the menus and the pages show. Starting a timer from the pages
-// comes with the timer's own request.
+// turns and by which table, checking and starting a timer from the pages,
+// moving the charm on, the 20-second tick, pausing and stopping, and the
+// status the menus and the pages show. The timer's record and its pure rules
+// are the core's (swaylet_core::rotation).
 
 #include <cstdint>
+#include <expected>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rotation_request.hpp"
 #include "swaylet_core/app_state.hpp"
 #include "swaylet_core/json.hpp"
-#include "swaylet_core/packs.hpp"
 #include "swaylet_core/rotation.hpp"
 
 namespace swaylet_desktop::controller {
 
 class App;
 using swaylet_core::app_state::AppState;
+using swaylet_core::rotation::PackTime;
+using swaylet_core::rotation::Rotation;
+using swaylet_core::rotation::RotationEvery;
+using swaylet_core::rotation::RotationSource;
 
-enum class RotationSource { pack, favorites, all_mine, photos };
-enum class RotationEvery { minutes_15, minutes_30, hour_1, hours_3, daily, startup, times };
-
-// The timer's settings as kept under "rotation" in the state.
-struct Rotation {
-  RotationSource source = RotationSource::pack;
-  std::string pack;
-  RotationEvery every = RotationEvery::hour_1;
-  bool shuffle = false;
-  bool paused = false;
-  std::optional<std::int64_t> last_change;  // Unix seconds
-  std::vector<swaylet_core::rotation::PackTime> times;
+// The charm a time table last named, so that a charm the user chose during
+// a slot stays until the next slot. Lives as long as the application, under
+// a lock of its own that is never held with the state lock.
+struct ScheduledCharm {
+  std::mutex lock;
+  std::optional<std::string> charm;
 };
-
-// The state's timer; none while it is off or when the stored record does not
-// read (a timer nothing can make sense of changes nothing).
-std::optional<Rotation> rotation_of(const AppState& state);
-// Writes the fields the application changes (paused, lastChange) back into the
-// stored record, keeping every other key as it was.
-void store_rotation_progress(AppState& state, const Rotation& rotation);
-
-// Whether an interval or daily timer should move the charm on at `now`
-// (Unix seconds, `offset` local minus UTC in seconds).
-bool is_due(const Rotation& rotation, std::int64_t now, std::int64_t offset);
 
 // The ids the timer takes turns with; may be called with the state lock held.
 std::vector<std::string> rotation_members(App& app, const AppState& state,
                                           const Rotation& rotation);
+// The table in force: the timer's own, else for a pack timer its pack's.
+std::vector<PackTime> rotation_times(const Rotation& rotation);
+
+// Whether the request can start a timer now; the error is the text the page
+// shows.
+std::expected<void, std::string> check_rotation_request(App& app, const RotationRequest& request);
+// The timer a request starts: running, its interval starting now.
+Rotation rotation_from_request(App& app, const RotationRequest& request);
+// Checks the request again, stores its timer in place of any other and hangs
+// the charm it calls for. Main thread.
+void start_rotation(App& app, const RotationRequest& request);
 
 // Makes `id` current for the timer (restarting its interval) and shows it.
 // Main thread; the caller refreshes the menus.
@@ -65,7 +66,7 @@ struct RotationStatus {
   RotationSource source = RotationSource::pack;
   std::string pack;
   std::string pack_name;  // English
-  std::vector<swaylet_core::rotation::PackTime> times;
+  std::vector<PackTime> times;
   std::size_t members = 0;
   RotationEvery every = RotationEvery::hour_1;
   bool shuffle = false;

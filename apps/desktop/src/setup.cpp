@@ -53,7 +53,7 @@ std::expected<void, std::string> setup(App& app) {
   for (const std::string& link : app.options.launch_links)
     links::handle_link(app, link);
 
-  auto rotation = app.shared().with_state([](AppState& s) { return rotation_of(s); });
+  auto rotation = app.shared().with_state([](AppState& s) { return s.rotation; });
   if (rotation && !rotation->paused && rotation->every == RotationEvery::startup)
     rotate_next(app, false);
 

@@ -78,7 +78,8 @@ TEST_F(CommandsTest, TheDispatcherWordsRefusedCallsAsTheShellDoes) {
       {"rotation_pause", R"({"paused": "yes"})",
        "invalid args `paused` for command `rotation_pause`: invalid type: string \"yes\", "
        "expected a boolean"},
-      {"rotation_start", R"({"request": {}})", "rotation_start is not available in this version"},
+      {"rotation_start", R"({"request": {}})",
+       "invalid args `request` for command `rotation_start`: missing field `every`"},
       {"buddy_answer", R"({"serial": 3})", "command buddy_answer missing required key answer"},
       {"buddy_get", "{}", "buddy_get is not available in this version"},
   };

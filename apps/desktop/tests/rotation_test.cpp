@@ -4,8 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "commands.hpp"
 #include "controller_fixture.hpp"
+#include "rotation_request.hpp"
+#include "swaylet_core/features.hpp"
 #include "swaylet_core/packs.hpp"
 
 namespace {
@@ -14,6 +20,7 @@ namespace controller = swaylet_desktop::controller;
 namespace commands = swaylet_desktop::commands;
 namespace json = swaylet_core::json;
 using test_support::ControllerTest;
+using test_support::read_file;
 
 constexpr std::int64_t kNow = 1'780'000'000;
 
@@ -39,8 +46,41 @@ class RotationTest : public ControllerTest {
  protected:
   void TearDown() override {
     swaylet_core::packs::set({});
+    swaylet_core::features::set_from({});
     ControllerTest::TearDown();
   }
+
+  // rotation_start with a request written as JSON.
+  std::expected<json::Value, std::string> start_request(std::string_view request) {
+    auto value = json::parse(request);
+    EXPECT_TRUE(value.has_value()) << request;
+    return commands::invoke(
+        *app, "rotation_start",
+        json::Object{json::Member{"request", {}, value.value_or(json::Value())}});
+  }
+
+  // The random source gives these four bytes, big end first.
+  void random_bytes(std::array<std::uint8_t, 4> bytes) {
+    options.random_fill = [bytes](std::span<std::uint8_t> out) {
+      std::copy_n(bytes.begin(), std::min(out.size(), bytes.size()), out.begin());
+      return out.size() <= bytes.size();
+    };
+  }
+
+  // Sets the clock to a local time of day 20'000 days after 1970 (offset 0
+  // unless given); a test's application reads it at each use.
+  void at_local(int hour, int minute, std::int64_t offset = 0, std::int64_t day = 20'000) {
+    std::int64_t now = day * 86'400 + hour * 3600 + minute * 60 - offset;
+    clock = now;
+    options.unix_time = [this] { return clock; };
+    options.utc_offset = [offset] { return offset; };
+    if (app) {
+      app->options.unix_time = options.unix_time;
+      app->options.utc_offset = options.utc_offset;
+    }
+  }
+
+  std::int64_t clock = kNow;
 
   // A state hanging `charm` with the timer `rotation` (a JSON object text).
   controller::App& start_with(std::string_view charm, std::string_view rotation,
@@ -52,7 +92,7 @@ class RotationTest : public ControllerTest {
 
   std::string current() { return app->shared().snapshot().charm.value_or(""); }
   controller::Rotation timer() {
-    auto rotation = controller::rotation_of(app->shared().snapshot());
+    auto rotation = app->shared().snapshot().rotation;
     EXPECT_TRUE(rotation.has_value());
     return rotation.value_or(controller::Rotation{});
   }
@@ -174,27 +214,6 @@ TEST_F(RotationTest, TheTickMovesOnOnlyWhenDueShownAndNotHeld) {
   }
 }
 
-TEST(RotationRules, IntervalsDailyAndTheClockGoingBack) {
-  controller::Rotation daily;
-  daily.every = controller::RotationEvery::daily;
-  const std::int64_t offset = 5 * 3600 + 1800;  // UTC+05:30
-  // 23:59 local on one day, then 00:00 and 23:59:59 of the local days around it.
-  const std::int64_t late = 20'000 * 86'400 + 23 * 3600 + 59 * 60 - offset;
-  daily.last_change = late;
-  EXPECT_FALSE(controller::is_due(daily, late + 59, offset));
-  EXPECT_TRUE(controller::is_due(daily, late + 60, offset));
-
-  controller::Rotation quarter;
-  quarter.every = controller::RotationEvery::minutes_15;
-  quarter.last_change = kNow;
-  EXPECT_FALSE(controller::is_due(quarter, kNow + 899, 0));
-  EXPECT_TRUE(controller::is_due(quarter, kNow + 900, 0));
-  EXPECT_TRUE(controller::is_due(quarter, kNow - 1, 0));
-  quarter.paused = true;
-  quarter.last_change.reset();
-  EXPECT_FALSE(controller::is_due(quarter, kNow, 0));
-}
-
 TEST_F(RotationTest, CyclingStepsThroughARunningTimersMembersElseTheFavourites) {
   start_with("p1", R"({"source": "photos", "every": "1h"})", R"(["b", "c"])");
   controller::cycle_charm(*app, 1);
@@ -249,16 +268,26 @@ TEST_F(RotationTest, APackTimerReportsItsPackAndNothingOnceThePackIsGone) {
   EXPECT_TRUE(reply->is_null());
 }
 
-TEST_F(RotationTest, NoTimerOrAnUnreadableOneChangesNothing) {
-  for (std::string_view stored : {"null", R"({"every": "fortnightly"})"}) {
-    SCOPED_TRACE(stored);
-    start_with("a", stored);
-    controller::rotate_next(*app, false);
-    controller::rotation_tick(*app);
-    EXPECT_EQ(current(), "a");
-    EXPECT_FALSE(controller::rotation_status(*app).has_value());
-    app.reset();
-  }
+TEST_F(RotationTest, NoTimerChangesNothingAndAMalformedOneCostsTheWholeStateFile) {
+  start_with("a", "null");
+  controller::rotate_next(*app, false);
+  controller::rotation_tick(*app);
+  EXPECT_EQ(current(), "a");
+  EXPECT_FALSE(controller::rotation_status(*app).has_value());
+  app.reset();
+
+  // A timer nothing can make sense of leaves the file aside, as any other
+  // unreadable state file, and the program starts afresh.
+  testing::internal::CaptureStderr();
+  start_with("a", R"({"every": "fortnightly"})", R"(["a", "b"])");
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("unknown variant `fortnightly`"), std::string::npos) << said;
+  auto kept =
+      read_file(std::filesystem::path(options.paths.state_file).replace_extension("json.bad"));
+  EXPECT_NE(kept.find("fortnightly"), std::string::npos);
+  EXPECT_FALSE(app->shared().snapshot().rotation.has_value());
+  EXPECT_TRUE(app->shared().snapshot().favorites.empty());
+  EXPECT_TRUE(saved().find("rotation")->is_null());
 }
 
 TEST_F(RotationTest, PausingResumingAndStoppingThroughTheCommands) {
@@ -290,6 +319,229 @@ TEST_F(RotationTest, PausingResumingAndStoppingThroughTheCommands) {
   auto refused = commands::invoke(*app, "rotation_pause", json::Object{});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "command rotation_pause missing required key paused");
+}
+
+TEST(RotationRequestReader, EveryIsRequiredAndTheRestHasDefaults) {
+  auto only_every = controller::read_rotation_request(*json::parse(R"({"every": "daily"})"));
+  ASSERT_TRUE(only_every) << only_every.error().to_string();
+  controller::RotationRequest daily;
+  daily.every = controller::RotationEvery::daily;
+  EXPECT_EQ(*only_every, daily);
+
+  auto full = controller::read_rotation_request(*json::parse(
+      R"({"source": "favorites", "pack": "p", "every": "times", "shuffle": true,
+          "times": [{"charm": "a", "at": "8:00"}], "paused": true})"));
+  ASSERT_TRUE(full) << full.error().to_string();
+  EXPECT_EQ(full->source, controller::RotationSource::favorites);
+  EXPECT_EQ(full->pack, "p");
+  EXPECT_TRUE(full->shuffle);
+  EXPECT_EQ(full->times, (std::vector<controller::PackTime>{{"a", "8:00"}}));
+
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({})", "missing field `every`"},
+      {R"({"every": "weekly"})", "unknown variant `weekly`"},
+      {R"({"every": "1h", "pack": null})", "invalid type: null"},
+      {R"({"every": "1h", "every": "3h"})", "duplicate field `every`"},
+      {R"({"every": "1h", "times": [{"charm": "a"}]})", "missing field `at`"},
+      {R"("1h")", "expected struct RotationRequest"},
+  };
+  for (const auto& [text, message] : refused) {
+    auto request = controller::read_rotation_request(*json::parse(text));
+    ASSERT_FALSE(request) << text;
+    EXPECT_NE(request.error().message.find(message), std::string::npos)
+        << text << " gave " << request.error().to_string();
+  }
+}
+
+TEST_F(RotationTest, AStartIsCheckedInOrderAndRefusedWithTheSourcesOwnText) {
+  swaylet_core::packs::CatalogPack lone;
+  lone.id = "lone";
+  lone.name = "Lone";
+  lone.charms = {"a", "gone"};
+  swaylet_core::packs::CatalogPack timed;
+  timed.id = "timed";
+  timed.name = "Timed";
+  timed.charms = {"a", "b"};
+  timed.times = {{"a", "08:00"}};
+  swaylet_core::packs::set({lone, timed});
+  start_with("c", "null", R"(["b", "gone"])");
+  struct Case {
+    std::string_view request;
+    std::string_view answer;  // empty: accepted
+  };
+  const Case cases[] = {
+      {R"({"every": "daily"})", "This pack isn't available."},
+      {R"({"source": "pack", "pack": "nope", "every": "times"})", "This pack isn't available."},
+      {R"({"source": "pack", "pack": "lone", "every": "1h"})",
+       "This pack needs at least two charms you can use."},
+      {R"({"source": "favorites", "every": "times", "times": [{"charm": "x", "at": "08:00"}]})",
+       "Add at least two favourites first (the heart on a charm)."},
+      {R"({"source": "allMine", "every": "times", "times": [{"charm": "x", "at": "08:00"}]})",
+       "Add at least one time of day with a charm."},
+      // A time that does not read is no row at all.
+      {R"({"source": "photos", "every": "times", "times": [{"charm": "p1", "at": "25:00"}]})",
+       "Add at least one time of day with a charm."},
+      {R"({"source": "pack", "pack": "timed", "every": "times"})", ""},
+      {R"({"source": "photos", "every": "3h", "shuffle": true})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    auto answer = start_request(c.request);
+    if (c.answer.empty()) {
+      ASSERT_TRUE(answer.has_value()) << answer.error();
+      EXPECT_TRUE(answer->is_null());
+    } else {
+      ASSERT_FALSE(answer.has_value());
+      EXPECT_EQ(answer.error(), c.answer);
+    }
+  }
+}
+
+TEST_F(RotationTest, AStartKeepsAMemberHangingAndStoresTheTimerWithItsKeysInOrder) {
+  start_with("a", "null", R"(["a", "b"])");
+  overlay.calls.clear();
+  desktop.events.clear();
+  ASSERT_TRUE(start_request(R"({"source": "favorites", "pack": "ignored", "every": "1h",
+                                "times": [{"charm": " b ", "at": "+9:30"}]})"));
+  EXPECT_EQ(current(), "a");
+  EXPECT_TRUE(overlay.calls.empty());
+  ASSERT_FALSE(desktop.events.empty());
+  EXPECT_EQ(desktop.events.back().first, "charms-changed");
+  json::Value state = saved();
+  const json::Value* stored = state.find("rotation");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(
+      json::write_compact(*stored),
+      fmt::format(R"({{"source":"favorites","pack":"","every":"1h","shuffle":false,)"
+                  R"("paused":false,"lastChange":{},"times":[{{"charm":"b","at":"09:30"}}]}})",
+                  kNow));
+}
+
+TEST_F(RotationTest, AStartHangsTheFirstMemberOrWithShuffleARandomOne) {
+  start_with("p1", "null", R"(["b", "c"])");
+  ASSERT_TRUE(start_request(R"({"source": "favorites", "every": "daily"})"));
+  EXPECT_EQ(current(), "b");
+  EXPECT_EQ(overlay.shown_charm, "b");
+  app.reset();
+
+  swaylet_core::packs::CatalogPack trio;
+  trio.id = "trio";
+  trio.name = "Trio";
+  trio.charms = {"a", "b", "c"};
+  swaylet_core::packs::set({trio});
+  for (const auto& [byte, hangs] :
+       {std::pair{std::uint8_t{5}, "c"}, std::pair{std::uint8_t{7}, "b"}}) {
+    SCOPED_TRACE(byte);
+    random_bytes({0, 0, 0, byte});
+    start_with("p1", "null");
+    ASSERT_TRUE(
+        start_request(R"({"source": "pack", "pack": "trio", "every": "1h", "shuffle": true})"));
+    EXPECT_EQ(current(), hangs);
+    app.reset();
+  }
+}
+
+TEST_F(RotationTest, AStartReplacesARunningTimerWithAFreshOne) {
+  random_bytes({0, 0, 0, 1});
+  start_with("p1", R"({"source": "photos", "every": "3h", "paused": true, "lastChange": 5,
+                       "times": [{"charm": "p1", "at": "08:00"}]})",
+             R"(["a", "b"])");
+  ASSERT_TRUE(start_request(R"({"source": "favorites", "every": "15m", "shuffle": true})"));
+  controller::Rotation fresh;
+  fresh.source = controller::RotationSource::favorites;
+  fresh.every = controller::RotationEvery::minutes_15;
+  fresh.shuffle = true;
+  fresh.last_change = kNow;
+  EXPECT_EQ(timer(), fresh);
+  EXPECT_EQ(current(), "b");
+}
+
+TEST_F(RotationTest, NoStartWhileTheCatalogueSwitchesTheTimerOffButARunningOneGoesOn) {
+  start_with(
+      "a", fmt::format(R"({{"source": "allMine", "every": "1h", "lastChange": {}}})", kNow - 3600));
+  swaylet_core::features::set_from({{"timer", json::Value(false)}});
+  auto answer = start_request(R"({"source": "photos", "every": "daily"})");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "The charm timer isn't available right now.");
+  EXPECT_EQ(timer().source, controller::RotationSource::all_mine);
+  controller::rotation_tick(*app);
+  EXPECT_EQ(current(), "b");
+}
+
+TEST_F(RotationTest, AStartIsCheckedAgainOnTheMainThread) {
+  start_with("c", "null", R"(["a", "b"])");
+  // The command runs off the main thread, so its start waits in the queue.
+  desktop.main_thread = std::thread::id();
+  ASSERT_TRUE(start_request(R"({"source": "favorites", "every": "1h"})"));
+  EXPECT_FALSE(app->shared().snapshot().rotation.has_value());
+  app->shared().with_state([](controller::AppState& state) { state.favorites = {"a"}; });
+  testing::internal::CaptureStderr();
+  desktop.run_posted();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "[swaylet] could not start changing charms: Add at least two favourites first (the "
+            "heart on a charm).\n");
+  EXPECT_FALSE(app->shared().snapshot().rotation.has_value());
+  EXPECT_EQ(current(), "c");
+}
+
+TEST_F(RotationTest, ATimesTimerFollowsItsTableAndLeavesTheUsersChoiceForTheSlot) {
+  at_local(7, 0);
+  start_with("c", "null", R"(["a", "b"])");
+  ASSERT_TRUE(start_request(R"({"source": "favorites", "every": "times",
+      "times": [{"charm": "a", "at": "08:00"}, {"charm": "b", "at": "20:00"}]})"));
+  EXPECT_EQ(current(), "b") << "07:00 still runs yesterday's 20:00 row";
+  EXPECT_EQ(overlay.shown_charm, "b");
+  controller::rotation_tick(*app);
+  EXPECT_EQ(current(), "b");
+
+  at_local(8, 0);
+  controller::rotation_tick(*app);
+  EXPECT_EQ(current(), "a");
+
+  at_local(9, 0);
+  ASSERT_TRUE(controller::select_charm(*app, "b"));
+  controller::apply_current_charm(*app);
+  EXPECT_FALSE(timer().paused);
+  controller::rotation_tick(*app);
+  EXPECT_EQ(current(), "b") << "the slot has not changed";
+
+  at_local(20, 0);
+  overlay.calls.clear();
+  controller::rotation_tick(*app);
+  EXPECT_EQ(current(), "b");
+  EXPECT_TRUE(overlay.calls.empty()) << "b already hangs";
+  app.reset();
+
+  // After a restart the first tick hangs the slot's charm again.
+  at_local(10, 0, 0, 20'001);
+  overlay = {};
+  start(charms_with_photos());
+  EXPECT_EQ(current(), "b");
+  controller::rotation_tick(*app);
+  EXPECT_EQ(current(), "a");
+  // Choosing a charm outside the timer pauses it instead.
+  ASSERT_TRUE(controller::select_charm(*app, "c"));
+  EXPECT_TRUE(timer().paused);
+}
+
+TEST_F(RotationTest, ATimesTimerPlansItsNextChangeByTheLocalClock) {
+  const std::int64_t offset = 5 * 3600 + 1800;
+  struct Case {
+    int hour, minute;
+    std::int64_t day, next_hour;
+  };
+  for (const Case& c : {Case{20, 0, 20'001, 8}, Case{7, 59, 20'000, 8}, Case{8, 0, 20'000, 20}}) {
+    SCOPED_TRACE(fmt::format("{:02}:{:02}", c.hour, c.minute));
+    at_local(c.hour, c.minute, offset);
+    start_with("a", R"({"source": "favorites", "every": "times",
+                        "times": [{"charm": "a", "at": "08:00"}, {"charm": "b", "at": "20:00"}]})",
+               R"(["a", "b"])");
+    auto status = controller::rotation_status(*app);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->next_change, c.day * 86'400 + c.next_hour * 3600 - offset);
+    app.reset();
+  }
 }
 
 }  // namespace

@@ -55,9 +55,7 @@ std::expected<AppState, json::Error> read_value(const json::Value& value) {
           return json::assign(s.announced_version, optional_text(v));
         if (key == "rotation") {
           return json::assign(s.rotation,
-                              json::read_optional<json::Value>(v, [](const json::Value& r) {
-                                return object_as_read(r, "struct Rotation");
-                              }));
+                              json::read_optional<rotation::Rotation>(v, rotation::read_rotation));
         }
         if (key == "greetings")
           return json::assign(s.greetings, greetings::read(v));
@@ -98,7 +96,7 @@ json::Value to_json(const AppState& s) {
       member("favorites", std::move(favorites)),
       member("seen_version", json::Value::optional(s.seen_version)),
       member("announced_version", json::Value::optional(s.announced_version)),
-      member("rotation", s.rotation ? *s.rotation : json::Value()),
+      member("rotation", s.rotation ? rotation::to_json(*s.rotation) : json::Value()),
       member("greetings", greetings::to_json(s.greetings)),
       member("buddy", s.buddy),
       member("scoreboard", scores::to_json(s.scoreboard)),

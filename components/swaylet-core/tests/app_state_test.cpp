@@ -115,7 +115,10 @@ AppState populated() {
   s.favorites = {"lucky-star", "own-cat"};
   s.seen_version = "0.1.0";
   s.announced_version = "0.1.0";
-  s.rotation = *json::parse(R"({"source": "favorites", "every": "1h", "times": []})");
+  s.rotation.emplace();
+  s.rotation->source = swaylet_core::rotation::RotationSource::favorites;
+  s.rotation->last_change = 1'765'000'000;
+  s.rotation->times = {{"lucky-star", "08:00"}};
   s.greetings.on = false;
   s.greetings.shown = {{"09:00", 20439}};
   s.greetings.festival_shown = -2;
@@ -139,8 +142,21 @@ TEST(AppState, EveryFieldSurvivesAWriteAndARead) {
   EXPECT_EQ(*back, s);
   EXPECT_EQ(app_state::write(*back), text);
   // Nested records keep the file's indentation and the keys' order.
-  EXPECT_NE(text.find("  \"rotation\": {\n    \"source\": \"favorites\",\n    \"every\": \"1h\",\n"
-                      "    \"times\": []\n  },\n"),
+  EXPECT_NE(text.find(R"(  "rotation": {
+    "source": "favorites",
+    "pack": "",
+    "every": "1h",
+    "shuffle": false,
+    "paused": false,
+    "lastChange": 1765000000,
+    "times": [
+      {
+        "charm": "lucky-star",
+        "at": "08:00"
+      }
+    ]
+  },
+)"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\"volume\": 0.35,"), std::string::npos);
@@ -161,6 +177,8 @@ TEST(AppState, OlderAndPartialFilesReadWithDefaults) {
   AppState placed;
   placed.placement.x_fraction = 0.25f;
   AppState timer_off;
+  AppState timer_defaults;
+  timer_defaults.rotation.emplace();
   const Case cases[] = {
       {"empty object", "{}", AppState{}},
       {"only a volume", R"({"preferences": {"volume": 0.5}})", volume},
@@ -168,6 +186,7 @@ TEST(AppState, OlderAndPartialFilesReadWithDefaults) {
       {"null charm", R"({"charm": null})", AppState{}},
       {"placement with xFraction only", R"({"placement": {"xFraction": 0.25}})", placed},
       {"timer off", R"({"rotation": null})", timer_off},
+      {"timer with no keys", R"({"rotation": {}})", timer_defaults},
       {"greetings as an empty object", R"({"greetings": {}})", AppState{}},
       {"unknown keys here and inside preferences",
        R"({"future": {"a": [1]}, "preferences": {"tint": "red"}})", AppState{}},
@@ -199,6 +218,8 @@ TEST(AppState, AnythingMalformedFailsTheWholeFile) {
        "invalid type: string \"lucky-star\", expected a sequence"},
       {R"({"install_reported_day": -1})", "invalid value: integer `-1`, expected u64"},
       {R"({"rotation": "1h"})", "invalid type: string \"1h\", expected struct Rotation"},
+      {R"({"rotation": {"source": "favorites", "every": "weekly"}})", "unknown variant `weekly`"},
+      {R"({"rotation": {"times": [{"at": "08:00"}]}})", "missing field `charm`"},
       {R"({"greetings": null})", "invalid type: null, expected struct Greetings"},
       {R"({"greetings": {"times": [{"on": true}]}})", "missing field `at`"},
       {R"({"buddy": []})", "invalid type: sequence, expected struct Buddy"},

@@ -50,7 +50,7 @@ TEST(CatalogDates, TimeOfDayInMinutes) {
       {"7:30", 450},          {" 07:30 ", 450},         {"0:00", 0},
       {"23:59", 1439},        {"24:00", std::nullopt},  {"7:60", std::nullopt},
       {"7:5", std::nullopt},  {"123:00", std::nullopt}, {":30", std::nullopt},
-      {"7.30", std::nullopt}, {"+7:30", std::nullopt},  {"7:30pm", std::nullopt},
+      {"7.30", std::nullopt}, {"+7:30", 450},           {"7:30pm", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -224,6 +224,10 @@ TEST(CatalogValidation, LimitsAtAndPastTheirBounds) {
          p.times.assign(97, {"star", "7:30"});
        }),
        invalid("lucky: bad times of day")},
+      {"pack row with a plus sign", first_pack([](auto& p) {
+         p.times = {{"star", "+7:+5"}};
+       }),
+       "ok"},
       {"pack row at 24:00", first_pack([](auto& p) {
          p.times = {{"star", "24:00"}};
        }),

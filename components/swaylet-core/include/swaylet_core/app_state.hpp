@@ -14,6 +14,7 @@
 #include "swaylet_core/display.hpp"
 #include "swaylet_core/greetings.hpp"
 #include "swaylet_core/json.hpp"
+#include "swaylet_core/rotation.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_core/settings.hpp"
 
@@ -31,11 +32,10 @@ struct AppState {
   std::vector<std::string> favorites;
   std::optional<std::string> seen_version;
   std::optional<std::string> announced_version;
-  // The charm timer and desk buddy records get their typed form with their
-  // features; until then each is kept as read (an object, the timer also
-  // null for "off") so that nothing the user set is lost.
-  std::optional<json::Value> rotation;
+  std::optional<rotation::Rotation> rotation;  // none while the charm timer is off
   greetings::Greetings greetings;
+  // The desk buddy record gets its typed form with its feature; until then it
+  // is kept as read (an object) so that nothing the user set is lost.
   json::Value buddy = json::Object{};
   scores::ScoreboardSettings scoreboard;
 
