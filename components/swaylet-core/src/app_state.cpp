@@ -1,5 +1,6 @@
 #include "swaylet_core/app_state.hpp"
 
+#include "swaylet_core/buddy_file.hpp"
 #include "swaylet_core/json_read.hpp"
 
 namespace swaylet_core::app_state {
@@ -8,16 +9,6 @@ namespace {
 
 std::expected<std::optional<std::string>, json::Error> optional_text(const json::Value& v) {
   return json::read_optional<std::string>(v, json::read_string);
-}
-
-// A record whose typed reader belongs to its feature: only its shape is
-// checked here, so a value of the wrong kind still fails the state file.
-std::expected<json::Value, json::Error> object_as_read(const json::Value& v,
-                                                       std::string_view record) {
-  if (!v.is_object()) {
-    return std::unexpected(json::invalid_type(v, record));
-  }
-  return v;
 }
 
 }  // namespace
@@ -60,7 +51,7 @@ std::expected<AppState, json::Error> read_value(const json::Value& value) {
         if (key == "greetings")
           return json::assign(s.greetings, greetings::read(v));
         if (key == "buddy")
-          return json::assign(s.buddy, object_as_read(v, "struct Buddy"));
+          return json::assign(s.buddy, buddy::read_buddy(v));
         return json::assign(s.scoreboard, scores::read_scoreboard_settings(v));  // "scoreboard"
       });
   if (!read) {
@@ -98,7 +89,7 @@ json::Value to_json(const AppState& s) {
       member("announced_version", json::Value::optional(s.announced_version)),
       member("rotation", s.rotation ? rotation::to_json(*s.rotation) : json::Value()),
       member("greetings", greetings::to_json(s.greetings)),
-      member("buddy", s.buddy),
+      member("buddy", buddy::to_json(s.buddy)),
       member("scoreboard", scores::to_json(s.scoreboard)),
   };
 }

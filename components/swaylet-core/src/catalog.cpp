@@ -5,6 +5,7 @@
 
 #include "record_read.hpp"
 #include "swaylet_core/banners.hpp"
+#include "swaylet_core/buddy_habits.hpp"
 #include "swaylet_core/crypto.hpp"
 #include "swaylet_core/features.hpp"
 #include "swaylet_core/festivals.hpp"
@@ -272,11 +273,6 @@ Registry<StoryMap>& story_registry() {
   return stories;
 }
 
-Registry<std::optional<json::Array>>& buddy_handoff() {
-  static Registry<std::optional<json::Array>> r;
-  return r;
-}
-
 constexpr std::size_t kMaxStoriesExamined = 2000;
 constexpr std::size_t kMaxStoryChars = 600;
 constexpr std::size_t kMaxPackTimes = 96;
@@ -490,8 +486,7 @@ Receivers default_receivers() {
       .charm_prompts = photo::set_from,
       .prompt_categories = photo::set_categories_from,
       .festivals = festivals::set_from,
-      .buddy_reminders =
-          [](const std::optional<json::Array>& list) { buddy_handoff().replace(list); },
+      .buddy_reminders = buddy::set_health_from,
   };
 }
 
@@ -589,10 +584,6 @@ std::optional<NewVersion> new_version_for(const std::optional<LatestVersions>& l
     out.note = std::string(first_chars(text::trim(*latest->note), 120));
   }
   return out;
-}
-
-std::optional<json::Array> handed_over_buddy_reminders() {
-  return buddy_handoff().copy();
 }
 
 }  // namespace swaylet_core::catalog

@@ -91,7 +91,39 @@ constexpr std::string_view kDefaultFile = R"({
     "festivalTag": true,
     "festivalShown": 0
   },
-  "buddy": {},
+  "buddy": {
+    "on": false,
+    "charm": null,
+    "name": "",
+    "size": "medium",
+    "water": {
+      "on": true,
+      "every": 60
+    },
+    "stretch": {
+      "on": false,
+      "every": 45
+    },
+    "eyes": {
+      "on": false,
+      "every": 20
+    },
+    "own": [],
+    "start": "09:00",
+    "end": "18:00",
+    "weekdaysOnly": true,
+    "last": {},
+    "snoozed": {},
+    "pausedUntil": 0,
+    "welcomed": false,
+    "log": {
+      "day": 0,
+      "water": 0,
+      "done": 0,
+      "streak": 0,
+      "streakDay": 0
+    }
+  },
   "scoreboard": {
     "matchId": null,
     "design": "classic",
@@ -122,7 +154,9 @@ AppState populated() {
   s.greetings.on = false;
   s.greetings.shown = {{"09:00", 20439}};
   s.greetings.festival_shown = -2;
-  s.buddy = *json::parse(R"({"on": true, "own": [{"at": "10:00", "text": "stand up"}]})");
+  s.buddy.settings.on = true;
+  s.buddy.settings.own = {{.at = "10:00", .text = "stand up"}};
+  s.buddy.last = {{"own0", 29'430'000}};
   s.scoreboard = {.match_id = "m42", .design = "neon", .place = "left"};
   return s;
 }

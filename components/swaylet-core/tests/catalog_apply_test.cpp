@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog_signing.hpp"
 #include "swaylet_core/banners.hpp"
+#include "swaylet_core/buddy_habits.hpp"
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/features.hpp"
 #include "swaylet_core/festivals.hpp"
@@ -103,10 +105,33 @@ TEST(CatalogApply, DefaultReceiversKeepTheListsAsGiven) {
   c.apply();
   ASSERT_EQ(swaylet_core::festivals::all().size(), 1u);  // the calendar takes the valid one
   EXPECT_EQ(swaylet_core::festivals::all()[0].id, "diwali");
-  EXPECT_EQ(catalog::handed_over_buddy_reminders(), json::Array{json::Value("a")});
-  c.buddy_reminders.reset();
-  c.apply();
-  EXPECT_FALSE(catalog::handed_over_buddy_reminders());
+}
+
+// A verified catalogue with `members` after the required keys.
+catalog::Catalog verified(std::string_view members) {
+  const std::string payload =
+      std::string(R"({"kind":"catalog","issuedAt":1,"charms":[])") + std::string(members) + "}";
+  auto c = catalog::verify(catalog_signing::signed_envelope(payload),
+                           catalog_signing::test_key().public_base64());
+  EXPECT_TRUE(c) << payload;
+  return c ? *c : catalog::Catalog{};
+}
+
+TEST(CatalogApply, DefaultReceiversFillTheBuddysHabits) {
+  constexpr std::string_view kHabits =
+      R"(,"buddyReminders":[{"id":"tea","emoji":"","name":"Tea","question":"Tea?","every":30},
+                            "not a habit",
+                            {"id":"walk","emoji":"","name":"Walk","question":"Walk?","every":60}])";
+  const std::string_view without_habits[] = {"", R"(,"buddyReminders":null)"};
+  for (const std::string_view without : without_habits) {
+    verified(kHabits).apply();
+    const auto habits = swaylet_core::buddy::health_list();
+    ASSERT_EQ(habits.size(), 2u);
+    EXPECT_EQ(habits[0].id, "tea");
+    EXPECT_EQ(habits[1].id, "walk");
+    verified(without).apply();
+    EXPECT_TRUE(swaylet_core::buddy::health_list().empty()) << without;
+  }
 }
 
 TEST(CatalogApply, FreePacksAreMarkedFreeAndFollowThePacks) {

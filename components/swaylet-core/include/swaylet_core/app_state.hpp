@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "swaylet_core/buddy.hpp"
 #include "swaylet_core/display.hpp"
 #include "swaylet_core/greetings.hpp"
 #include "swaylet_core/json.hpp"
@@ -34,9 +35,7 @@ struct AppState {
   std::optional<std::string> announced_version;
   std::optional<rotation::Rotation> rotation;  // none while the charm timer is off
   greetings::Greetings greetings;
-  // The desk buddy record gets its typed form with its feature; until then it
-  // is kept as read (an object) so that nothing the user set is lost.
-  json::Value buddy = json::Object{};
+  buddy::Buddy buddy;
   scores::ScoreboardSettings scoreboard;
 
   friend bool operator==(const AppState&, const AppState&) = default;

@@ -108,9 +108,8 @@ struct Receivers {
   std::function<void(const std::optional<json::Array>&)> buddy_reminders;
 };
 
-// The receivers that apply() uses: the festivals go to the calendar; until
-// their owning subsystems take them over, the other lists are kept as given
-// (see handed_over_*).
+// The receivers that apply() uses: each list goes to the registry of the
+// subsystem that owns it.
 Receivers default_receivers();
 
 // The verified catalogue payload.
@@ -203,8 +202,5 @@ struct NewVersion {
 std::optional<NewVersion> new_version_for(const std::optional<LatestVersions>& latest,
                                           std::optional<std::string> LatestVersions::*system,
                                           std::string_view running_version);
-
-// The raw lists that the default receivers were last given.
-std::optional<json::Array> handed_over_buddy_reminders();
 
 }  // namespace swaylet_core::catalog
