@@ -23,4 +23,7 @@ void pause(controller::App&, PauseLength) {}
 
 void resume(controller::App&) {}
 
+// No visit ever shows yet, so there is none to end.
+void leave_if_off(controller::App&) {}
+
 }  // namespace swaylet_desktop::buddy

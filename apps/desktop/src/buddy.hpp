@@ -29,4 +29,8 @@ enum class PauseLength { hour, rest_of_today };
 void pause(controller::App& app, PauseLength length);
 void resume(controller::App& app);
 
+// After settings were saved: a visit that is showing ends when the buddy has
+// been switched off.
+void leave_if_off(controller::App& app);
+
 }  // namespace swaylet_desktop::buddy

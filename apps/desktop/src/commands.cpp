@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "buddy_page.hpp"
 #include "charm_catalog.hpp"
 #include "controller.hpp"
 #include "gallery.hpp"
@@ -16,6 +17,7 @@
 #include "prompts.hpp"
 #include "rotation.hpp"
 #include "scoreboard.hpp"
+#include "swaylet_core/buddy_file.hpp"
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_shell/shell.hpp"
@@ -362,8 +364,15 @@ NOT_YET(make_saying_charm, "make_saying_charm",
             TRY_ARG(text, std::string, "text", json::read_string)
                 TRY_ARG(png, std::string, "png", json::read_string))
 NOT_YET(list_saying_templates, "list_saying_templates")
-NOT_YET(buddy_get, "buddy_get")
-NOT_YET(buddy_save, "buddy_save", TRY_ARG(settings, Json, "settings", any_value))
+Reply buddy_get(App& app, const Json&) {
+  return buddy::buddy_get(app);
+}
+Reply buddy_save(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "buddy_save";
+  TRY_ARG(settings, swaylet_core::buddy::BuddySettings, "settings",
+          swaylet_core::buddy::read_settings);
+  return buddy::buddy_save(app, std::move(*settings));
+}
 NOT_YET(buddy_call, "buddy_call")
 NOT_YET(buddy_current, "buddy_current")
 NOT_YET(buddy_tap, "buddy_tap")

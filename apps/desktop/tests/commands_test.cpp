@@ -81,7 +81,6 @@ TEST_F(CommandsTest, TheDispatcherWordsRefusedCallsAsTheShellDoes) {
       {"rotation_start", R"({"request": {}})",
        "invalid args `request` for command `rotation_start`: missing field `every`"},
       {"buddy_answer", R"({"serial": 3})", "command buddy_answer missing required key answer"},
-      {"buddy_get", "{}", "buddy_get is not available in this version"},
   };
   for (const TextRow& row : rows) {
     auto reply = call(row.command, row.arguments);
