@@ -4,11 +4,11 @@
 
 #include "buddy.hpp"
 #include "controller.hpp"
+#include "data_url.hpp"
 #include "gallery.hpp"
 #include "menu.hpp"
 #include "swaylet_core/buddy_file.hpp"
 #include "swaylet_core/buddy_settings.hpp"
-#include "swaylet_core/crypto.hpp"
 #include "swaylet_core/greetings.hpp"
 
 namespace swaylet_desktop::buddy {
@@ -60,9 +60,8 @@ std::optional<VisitClip> clip_sheet_url(std::span<const builtin::CharmFile> file
   for (const builtin::CharmFile& file : files) {
     if (file.name != clip.sheet)
       continue;
-    const std::string_view type = file.name.ends_with(".png") ? "png" : "webp";
-    return VisitClip{"data:image/" + std::string(type) + ";base64," +
-                         swaylet_core::crypto::base64_encode(file.bytes),
+    const std::string_view type = file.name.ends_with(".png") ? "image/png" : "image/webp";
+    return VisitClip{data_url(type, file.bytes),
                      clip.frames,
                      clip.columns,
                      clip.fps,
