@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +312,32 @@ TEST(BuddyRules, LaterByLessThanAMinuteIsOneMinute) {
   Buddy b;
   b.later_by(Reminder::own(0), 1000, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(b.snoozed.at("own0"), std::numeric_limits<std::int64_t>::max());
+}
+
+// The state file may hold any 64-bit minute; sums with such marks saturate
+// instead of wrapping round into "due" or "missed".
+TEST(BuddyRules, MarksAtTheEndsOfTheRange) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t start = at(kMonday, 0, 0);
+  const std::int64_t now = at(kMonday, 12, 0);
+
+  Buddy habit = with_habits(true, false, false);
+  habit.last["water"] = kMax;
+  EXPECT_FALSE(habit.due(now, start));
+  habit.last["water"] = kMin;
+  EXPECT_EQ(habit.due(now, start), Reminder::water());
+
+  // Never asked, so only its snooze keeps it from being missed.
+  Buddy own = with_own({daily("11:00")});
+  own.snoozed["own0"] = kMax - 10;
+  EXPECT_FALSE(own.due(now, start));
+  EXPECT_FALSE(own.missed(now, start));
+  own.snoozed["own0"] = kMin;
+  own.unanswered["own0"] = kMonday;
+  EXPECT_FALSE(own.due(now, start));
+  EXPECT_EQ(own.missed(now, start), 0u);
+  EXPECT_FALSE(own.missed(now, kMax - 1));
 }
 
 TEST(BuddyRules, OffAndPaused) {
