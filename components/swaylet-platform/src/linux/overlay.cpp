@@ -46,6 +46,8 @@ constexpr std::uint32_t kShapeAlpha = 0x80;
 // In a Wayland session, how long the last pointer event over the discs
 // stands for where the pointer is, with no button held.
 constexpr double kPointerNewsLasts = 1.0;
+// In a Wayland session, when the panel paints again after it is mapped.
+constexpr guint kRepaintAfterMapMillis = 300;
 
 bool on_main_thread() {
   return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
@@ -152,6 +154,9 @@ class Panel final : public OverlayHost {
   }
 
   ~Panel() override {
+    if (repaint_after_map_ != 0) {
+      g_source_remove(repaint_after_map_);
+    }
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
     gtk_widget_destroy(window_);
     g_object_unref(window_);
@@ -221,7 +226,7 @@ class Panel final : public OverlayHost {
 
   void show() {
     if (!state_.full_screen_hidden) {
-      gtk_widget_show(window_);
+      map();
     }
     restack();
   }
@@ -230,7 +235,7 @@ class Panel final : public OverlayHost {
     if (hidden) {
       gtk_widget_hide(window_);
     } else if (state_.core.visible) {
-      gtk_widget_show(window_);
+      map();
       restack();
     }
   }
@@ -321,6 +326,14 @@ class Panel final : public OverlayHost {
     GtkWindow* w = GTK_WINDOW(window_);
     const int x = static_cast<int>(std::lround(x_pt));
     const int y = static_cast<int>(std::lround(y_pt));
+    // A Wayland compositor's X window manager may leave a moved or resized
+    // override-redirect window where it was mapped (weston shows it nowhere):
+    // there the panel changes its box only while unmapped.
+    const bool remap = xwayland_ && gtk_widget_get_visible(window_) &&
+                       (x != x_ || y != y_ || width_pt != width_ || height_pt != height_);
+    if (remap) {
+      gtk_widget_hide(window_);
+    }
     bool whole = false;
     if (x != x_ || y != y_) {
       gtk_window_move(w, x, y);
@@ -333,6 +346,10 @@ class Panel final : public OverlayHost {
       width_ = width_pt;
       height_ = height_pt;
       whole = true;
+    }
+    if (remap) {
+      map();
+      restack();
     }
     std::optional<Canvas::Box> damage = shown_;
     if (drawn) {
@@ -467,6 +484,24 @@ class Panel final : public OverlayHost {
     return found;
   }
 
+  void map() {
+    gtk_widget_show(window_);
+    // A Wayland compositor may take the window's first picture before its
+    // X window manager has placed the window, and shows it only at the
+    // next picture: a resting charm paints no other, so one follows.
+    if (xwayland_ && repaint_after_map_ == 0) {
+      repaint_after_map_ = g_timeout_add(
+          kRepaintAfterMapMillis,
+          +[](gpointer data) {
+            auto* self = static_cast<Panel*>(data);
+            self->repaint_after_map_ = 0;
+            gtk_widget_queue_draw(self->window_);
+            return G_SOURCE_REMOVE;
+          },
+          this);
+    }
+  }
+
   void set_input_empty() {
     if (xwayland_) {
       return;  // the discs follow at the first painted frame
@@ -570,6 +605,7 @@ class Panel final : public OverlayHost {
   bool above_ = true;
   bool composited_ = true;
   bool xwayland_ = false;
+  guint repaint_after_map_ = 0;
   // The bounding shape last set; none while the panel has none.
   std::optional<std::vector<cairo_rectangle_int_t>> shape_;
   bool left_pressed_ = false;

@@ -35,7 +35,8 @@ fi
 # The pointer starts over weston's background, a native Wayland surface.
 xdotool mousemove 1000 700
 set +e
-SWAYLET_TEST_OUTER_DISPLAY="$DISPLAY" DISPLAY="$xwayland" WAYLAND_DISPLAY="$socket" "$@"
+# GTK would pick the Wayland backend; Swaylet itself insists on X11.
+SWAYLET_TEST_OUTER_DISPLAY="$DISPLAY" DISPLAY="$xwayland" WAYLAND_DISPLAY="$socket" GDK_BACKEND=x11 "$@"
 status=$?
 set -e
 kill "$weston_pid" 2>/dev/null || true

@@ -444,12 +444,30 @@ TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
   EXPECT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 8000))
       << "the tapped charm comes to rest";
   EXPECT_TRUE(hover(640, star_y));
-  run("(sleep 1; " + pointer + "mousemove 1000 700 click 1) &");
+  // A click over a native surface never reaches the menu's X grab: the menu
+  // is dismissed from here once it is on the screen. (No screenshot then:
+  // one of the outer display waits on the grab.)
+  bool menu_seen = false;
+  const guint menu_watch = g_timeout_add(
+      250,
+      +[](gpointer data) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w != nullptr; w = w->next) {
+          GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+          if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) {
+            *static_cast<bool*>(data) = true;
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+          }
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+      },
+      &menu_seen);
   run(pointer + "click 3");
   EXPECT_TRUE(pump_until([&] { return asked == 1; }, 3000)) << "the menu was asked for";
+  EXPECT_TRUE(pump_until([&] { return menu_seen; }, 3000)) << "the menu showed";
+  g_source_remove(menu_watch);
   pump(300);
-  shot_of("menu");
-  pump(1500);
 
   // A drag holds the charm; letting go throws it, and is no tap.
   EXPECT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 8000));
