@@ -7,8 +7,9 @@
 # Run it inside scripts/with-test-desktop.sh, e.g.
 #   scripts/with-test-desktop.sh --no-sound -- components/swaylet-platform/tests/desktop/in_wayland_session.sh \
 #     build/components/swaylet-platform/swaylet_platform_desktop_tests --gtest_filter='OverlayWayland*'
-# Not under CTest: here the nested weston (10) mostly routes no pointer events
-# to XWayland's override-redirect windows, whichever way they take input.
+# Not under CTest: under the nested weston (10) an override-redirect window
+# with an input shape hears of the pointer in some runs only, so the test
+# would fail at random there.
 set -euo pipefail
 config="$(mktemp "${TMPDIR:-/tmp}/swaylet-weston.XXXXXX.ini")"
 log="$(mktemp "${TMPDIR:-/tmp}/swaylet-weston.XXXXXX.log")"
