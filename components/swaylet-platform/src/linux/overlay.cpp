@@ -46,8 +46,10 @@ constexpr std::uint32_t kShapeAlpha = 0x80;
 // In a Wayland session, how long the last pointer event over the discs
 // stands for where the pointer is, with no button held.
 constexpr double kPointerNewsLasts = 1.0;
-// In a Wayland session, when the panel paints again after it is mapped.
-constexpr guint kRepaintAfterMapMillis = 300;
+// In a Wayland session, how often and how many times the panel paints again
+// after it is mapped.
+constexpr guint kRepaintAfterMapMillis = 400;
+constexpr int kRepaintsAfterMap = 4;
 
 bool on_main_thread() {
   return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
@@ -262,6 +264,14 @@ class Panel final : public OverlayHost {
   }
 
   bool shaped() const { return shape_.has_value(); }
+
+  // The menu took the button's release.
+  void forget_buttons() {
+    left_down_ = false;
+    right_down_ = false;
+    left_pressed_ = false;
+    right_pressed_ = false;
+  }
   bool xwayland() const { return xwayland_; }
 
   // Without a compositing manager the panel takes the shape of the painted
@@ -489,16 +499,23 @@ class Panel final : public OverlayHost {
     // A Wayland compositor may take the window's first picture before its
     // X window manager has placed the window, and shows it only at the
     // next picture: a resting charm paints no other, so one follows.
-    if (xwayland_ && repaint_after_map_ == 0) {
-      repaint_after_map_ = g_timeout_add(
-          kRepaintAfterMapMillis,
-          +[](gpointer data) {
-            auto* self = static_cast<Panel*>(data);
-            self->repaint_after_map_ = 0;
-            gtk_widget_queue_draw(self->window_);
-            return G_SOURCE_REMOVE;
-          },
-          this);
+    if (xwayland_) {
+      repaints_after_map_ = 0;
+      if (repaint_after_map_ == 0) {
+        repaint_after_map_ = g_timeout_add(
+            kRepaintAfterMapMillis,
+            +[](gpointer data) -> gboolean {
+              auto* self = static_cast<Panel*>(data);
+              gtk_widget_queue_draw(self->window_);
+              // A busy compositor may still be placing it: a few, spaced out.
+              if (++self->repaints_after_map_ < kRepaintsAfterMap) {
+                return G_SOURCE_CONTINUE;
+              }
+              self->repaint_after_map_ = 0;
+              return G_SOURCE_REMOVE;
+            },
+            this);
+      }
     }
   }
 
@@ -527,6 +544,14 @@ class Panel final : public OverlayHost {
     return reading;
   }
 
+  // A motion or crossing tells which buttons are down: a release that went
+  // elsewhere (to a menu's grab, or to a native window in a Wayland
+  // session) must not leave the charm held.
+  void buttons_from(guint state) {
+    left_down_ = (state & GDK_BUTTON1_MASK) != 0;
+    right_down_ = (state & GDK_BUTTON3_MASK) != 0;
+  }
+
   void saw_pointer(double x, double y, guint modifiers) {
     pointer_x_ = x;
     pointer_y_ = y;
@@ -550,12 +575,15 @@ class Panel final : public OverlayHost {
   }
 
   static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
-    static_cast<Panel*>(data)->saw_pointer(event->x_root, event->y_root, event->state);
+    auto* self = static_cast<Panel*>(data);
+    self->buttons_from(event->state);
+    self->saw_pointer(event->x_root, event->y_root, event->state);
     return FALSE;
   }
 
   static gboolean on_crossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
     auto* self = static_cast<Panel*>(data);
+    self->buttons_from(event->state);
     if (event->type == GDK_LEAVE_NOTIFY && !self->left_down_ && !self->right_down_) {
       self->pointer_x_ = std::numeric_limits<double>::quiet_NaN();
       self->pointer_y_ = std::numeric_limits<double>::quiet_NaN();
@@ -606,6 +634,7 @@ class Panel final : public OverlayHost {
   bool composited_ = true;
   bool xwayland_ = false;
   guint repaint_after_map_ = 0;
+  int repaints_after_map_ = 0;
   // The bounding shape last set; none while the panel has none.
   std::optional<std::vector<cairo_rectangle_int_t>> shape_;
   bool left_pressed_ = false;
@@ -789,7 +818,11 @@ void open_requested_menu() {
   const menu::MenuAnchor anchor{.right = {request->right_x, request->right_y},
                                 .left = {request->left_x, request->left_y},
                                 .open_right = request->open_right};
-  if (const auto chosen = menu::show(entries, anchor)) {
+  const auto chosen = menu::show(entries, anchor);
+  if (Borrow state; state) {
+    state->panel->forget_buttons();
+  }
+  if (chosen) {
     handler(*chosen);
     dispatch_events();
   }

@@ -396,6 +396,29 @@ TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
         return std::vector<swaylet_core::MenuEntry>{swaylet_core::MenuEntry::item("quit", "Quit")};
       },
       [](const std::string&) {});
+  // A click over a native surface never reaches a menu's X grab: any menu
+  // is counted and dismissed from here once it is on the screen, so none
+  // can hold the test. (No screenshot then: one of the outer display waits
+  // on the grab.)
+  int menus_seen = 0;
+  struct Watch {
+    guint id;
+    ~Watch() { g_source_remove(id); }
+  } const menu_watch{g_timeout_add(
+      250,
+      +[](gpointer data) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w != nullptr; w = w->next) {
+          GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+          if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) {
+            ++*static_cast<int*>(data);
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+          }
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+      },
+      &menus_seen)};
   hang_star(0.5f);
   // XWayland and weston show the window a moment later.
   int star_top = -1;
@@ -444,29 +467,9 @@ TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
   EXPECT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 8000))
       << "the tapped charm comes to rest";
   EXPECT_TRUE(hover(640, star_y));
-  // A click over a native surface never reaches the menu's X grab: the menu
-  // is dismissed from here once it is on the screen. (No screenshot then:
-  // one of the outer display waits on the grab.)
-  bool menu_seen = false;
-  const guint menu_watch = g_timeout_add(
-      250,
-      +[](gpointer data) -> gboolean {
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w != nullptr; w = w->next) {
-          GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
-          if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) {
-            *static_cast<bool*>(data) = true;
-            gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
-          }
-        }
-        g_list_free(windows);
-        return G_SOURCE_CONTINUE;
-      },
-      &menu_seen);
   run(pointer + "click 3");
   EXPECT_TRUE(pump_until([&] { return asked == 1; }, 3000)) << "the menu was asked for";
-  EXPECT_TRUE(pump_until([&] { return menu_seen; }, 3000)) << "the menu showed";
-  g_source_remove(menu_watch);
+  EXPECT_TRUE(pump_until([&] { return menus_seen == 1; }, 3000)) << "the menu showed";
   pump(300);
 
   // A drag holds the charm; letting go throws it, and is no tap.
@@ -482,6 +485,7 @@ TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
   run(pointer + "mouseup 1");
   EXPECT_TRUE(pump_until([] { return !overlay::is_held(); }, 2000));
   EXPECT_EQ(taps.size(), 1u);
+  EXPECT_EQ(menus_seen, 1) << "a menu only for the right button";
 
   overlay::set_visible(false);
 }
