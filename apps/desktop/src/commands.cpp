@@ -18,6 +18,7 @@
 #include "rotation.hpp"
 #include "scoreboard.hpp"
 #include "swaylet_core/buddy_file.hpp"
+#include "swaylet_core/features.hpp"
 #include "swaylet_core/json_read.hpp"
 #include "swaylet_core/scores.hpp"
 #include "swaylet_shell/shell.hpp"
@@ -342,7 +343,9 @@ Reply not_available(std::string_view command) {
     return not_available(name);                                             \
   }
 
-NOT_YET(features_get, "features_get")
+Reply features_get(App&, const Json&) {
+  return swaylet_core::features::reply();
+}
 Reply check_for_new_charms(App& app, const Json&) {
   return charm_catalog::check_for_new_charms(app);
 }

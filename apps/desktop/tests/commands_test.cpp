@@ -9,6 +9,7 @@
 
 #include "app_fakes.hpp"
 #include "controller.hpp"
+#include "swaylet_core/features.hpp"
 
 namespace {
 
@@ -100,6 +101,30 @@ TEST_F(CommandsTest, EveryCommandOfTheTableIsThereOnceWithItsKind) {
         "scoreboard_get", "charm_prompt_image", "save_share_card"})
     EXPECT_EQ(commands::find(task)->runs, commands::Runs::task) << task;
   EXPECT_EQ(commands::find("get_settings")->runs, commands::Runs::inline_on_main);
+}
+
+TEST_F(CommandsTest, FeaturesWithoutACatalogueLeaveOnlyCreateAndTimerPagesOn) {
+  swaylet_core::features::set_from({});
+  auto reply = call("features_get");
+  ASSERT_TRUE(reply.has_value());
+  const json::Value* on = reply->find("on");
+  ASSERT_NE(on, nullptr);
+  EXPECT_EQ(on->as_object().size(), 29u);
+  for (const auto& [key, expected] : {std::pair{"create", true},
+                                      {"timer", true},
+                                      {"greetings", false},
+                                      {"buddy", false},
+                                      {"fun", false},
+                                      {"fun.flames", false},
+                                      {"scoreboard", false},
+                                      {"scoreboard.neon", false}})
+    EXPECT_EQ(on->find(key)->as_bool(), expected) << key;
+
+  swaylet_core::features::set_from({{"fun", json::Value(true)}, {"fun.dice", json::Value(false)}});
+  on = call("features_get")->find("on");
+  EXPECT_TRUE(on->find("fun.flames")->as_bool());
+  EXPECT_FALSE(on->find("fun.dice")->as_bool());
+  swaylet_core::features::set_from({});
 }
 
 TEST_F(CommandsTest, ExtraKeysAreIgnoredAndAFailedReadChangesNothing) {

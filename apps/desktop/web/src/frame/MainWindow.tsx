@@ -10,6 +10,7 @@ import {
 } from '../app/commands';
 import { isOn, useFeatures } from '../app/features';
 import { useWindowData, type WindowData } from '../app/windowData';
+import { FunPage } from '../fun/FunPage';
 import { GalleryPage } from '../gallery/GalleryPage';
 import { PacksPage } from '../gallery/PacksPage';
 import {
@@ -216,6 +217,7 @@ function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
   if (page === 'gallery') return <GalleryPage />;
   if (page === 'packs') return <PacksPage />;
   if (page === 'timer') return <TimerPage />;
+  if (page === 'fun') return <FunPage />;
   if (isSettingsPage(page)) {
     // A fresh view per tab, so each tab loads the settings again.
     return (

@@ -199,6 +199,7 @@ function installScriptedBridge(config: {
   let favorites = [...(catalogue.favorites ?? [])];
   let prompts = [...(catalogue.prompts ?? [])];
   const readNews = new Set<string>();
+  let features = clone(script.features ?? {});
   const charmEntry = (charm: FixtureCharm) => ({
     id: charm.id,
     name: charm.name,
@@ -263,7 +264,7 @@ function installScriptedBridge(config: {
         apply(clone(config.defaults));
         return snapshot();
       case 'features_get':
-        return { on: script.features ?? {} };
+        return { on: clone(features) };
       case 'about_info':
         return {
           name: 'Swaylet',
@@ -382,6 +383,11 @@ function installScriptedBridge(config: {
     emit(event: string, payload: unknown) {
       for (const handler of listeners.get(event) ?? []) handler(payload);
     },
+    // A new catalogue's switches: views hear of them through "charms-changed".
+    setFeatures(on: Record<string, boolean>) {
+      features = clone(on);
+      emitAll('charms-changed');
+    },
   };
   Object.assign(window, { __SWAYLET__: bridge, __calls: calls });
 }
@@ -418,6 +424,7 @@ export interface Opened {
   // Resolves once `cmd` has been invoked at least `count` times.
   waitForCalls(cmd: string, count: number): Promise<Call[]>;
   emit(event: string, payload: unknown): Promise<void>;
+  setFeatures(on: Record<string, boolean>): Promise<void>;
   screenshot(name: string): Promise<string>;
 }
 
@@ -507,6 +514,12 @@ export async function openWindow(
             value,
           ),
         [event, payload] as const,
+      ),
+    setFeatures: (on) =>
+      page.evaluate(
+        (value) =>
+          (window as unknown as { __SWAYLET__: { setFeatures(o: unknown): void } }).__SWAYLET__.setFeatures(value),
+        on,
       ),
     screenshot: async (name: string) => {
       mkdirSync(screenshotDir, { recursive: true });
