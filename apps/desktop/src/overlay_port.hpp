@@ -73,6 +73,9 @@ class OverlayPort {
   // Whether the charm began to fade aside from the cursor since the last
   // call (the flag is taken).
   virtual bool take_stepped_aside() = 0;
+  // While set, the charm does not fade aside under the cursor, so a tap can
+  // reach it (a ringing alarm).
+  virtual void set_hover_fade_suppressed(bool suppressed) = 0;
 
   // Callback slots: storing replaces what was there.
   virtual void set_context_menu(MenuProvider provider, MenuHandler handler) = 0;

@@ -87,6 +87,10 @@ bool X11Overlay::take_stepped_aside() {
   return overlay::STEPPED_ASIDE.exchange(false);
 }
 
+void X11Overlay::set_hover_fade_suppressed(bool suppressed) {
+  overlay::HOVER_FADE_SUPPRESSED.store(suppressed);
+}
+
 void X11Overlay::set_context_menu(MenuProvider provider, MenuHandler handler) {
   overlay::set_context_menu(std::move(provider), std::move(handler));
 }

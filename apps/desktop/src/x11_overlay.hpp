@@ -29,6 +29,7 @@ class X11Overlay final : public OverlayPort {
   void clear_auto_hide() override;
   void bless() override;
   bool take_stepped_aside() override;
+  void set_hover_fade_suppressed(bool suppressed) override;
 
   void set_context_menu(MenuProvider provider, MenuHandler handler) override;
   void set_on_placement(OnPlacement callback) override;

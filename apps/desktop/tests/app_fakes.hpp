@@ -37,6 +37,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   bool is_held = false;
   bool full_screen_hidden = false;
   bool stepped_aside = false;
+  bool hover_fade_suppressed = false;
   std::string refuse_install;  // an error text install answers, when set
   std::pair<float, float> scale{0.0f, 0.0f};
   float opacity = 1.0f;
@@ -100,6 +101,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
     is_visible = true;
   }
   bool take_stepped_aside() override { return std::exchange(stepped_aside, false); }
+  void set_hover_fade_suppressed(bool suppressed) override { hover_fade_suppressed = suppressed; }
   void set_context_menu(MenuProvider provider, MenuHandler handler) override {
     calls.push_back("slot context_menu");
     menu_provider = std::move(provider);
