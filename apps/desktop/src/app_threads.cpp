@@ -1,5 +1,7 @@
 #include "app_threads.hpp"
 
+#include <system_error>
+
 namespace swaylet_desktop::controller {
 
 bool sleep_for(std::stop_token stop, std::chrono::milliseconds period) {
@@ -22,11 +24,15 @@ void Threads::stop() {
     stopping_ = true;
   }
   wake_.notify_all();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable())
-      thread.join();
+  std::list<Running> running;
+  {
+    std::lock_guard lock(mutex_);
+    running.swap(threads_);
   }
-  threads_.clear();
+  for (Running& entry : running) {
+    if (entry.thread.joinable())
+      entry.thread.join();
+  }
 }
 
 void Threads::start_ticker(std::chrono::milliseconds period, std::function<void()> post_tick) {
@@ -47,9 +53,27 @@ void Threads::start_ticker(std::chrono::milliseconds period, std::function<void(
   });
 }
 
-void Threads::start(std::function<void()> body) {
+bool Threads::start(std::function<void()> body) {
   std::lock_guard lock(mutex_);
-  threads_.emplace_back(std::move(body));
+  if (stopping_)
+    return false;
+  std::erase_if(threads_, [](Running& entry) {
+    if (!entry.done->load())
+      return false;
+    entry.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  try {
+    std::thread thread([body = std::move(body), done] {
+      body();
+      done->store(true);
+    });
+    threads_.push_back(Running{std::move(thread), std::move(done)});
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace swaylet_desktop::controller

@@ -3,13 +3,15 @@
 // Background threads of the application: they stop and are joined when the
 // application object goes, which in the program is at exit.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
-#include <vector>
 
 namespace swaylet_desktop::controller {
 
@@ -27,7 +29,11 @@ class Threads {
   // A thread that sleeps `period`, posts, and goes on, period after period
   // measured from its start, so a late tick does not move the next ones.
   void start_ticker(std::chrono::milliseconds period, std::function<void()> post_tick);
-  void start(std::function<void()> body);
+  // A thread of its own for `body`. Threads that have finished are joined
+  // here, so short-lived ones (a bubble's follow thread) do not pile up.
+  // False when it cannot start: the application is stopping, or the system
+  // has no thread to give.
+  bool start(std::function<void()> body);
   void stop();
   // Requested by stop(): a thread that sleeps by itself wakes and ends.
   std::stop_token stop_token() const { return stop_source_.get_token(); }
@@ -37,7 +43,11 @@ class Threads {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::list<Running> threads_;
 };
 
 }  // namespace swaylet_desktop::controller
