@@ -544,11 +544,11 @@ const Command* find(std::string_view name) {
   return nullptr;
 }
 
-Reply invoke(App& app, std::string_view name, const Json& args) {
+Reply invoke(App& app, std::string_view name, const Json& args, std::string_view caller) {
   const Command* command = find(name);
   if (!command)
     return std::unexpected(fmt::format("Command {} not found", name));
-  return command->run(app, args);
+  return command->run(app, args, caller);
 }
 
 namespace {
@@ -605,8 +605,8 @@ Reply answer_from_main(App& app, std::function<Reply()> work, std::chrono::milli
 
 void register_all(swaylet_shell::Shell& shell, App& app) {
   for (const Command& command : table()) {
-    auto run = [&app, run = command.run](const Json& args, const swaylet_shell::CallContext&) {
-      return run(app, args);
+    auto run = [&app, run = command.run](const Json& args, const swaylet_shell::CallContext& call) {
+      return run(app, args, call.window_label);
     };
     if (command.runs == Runs::task)
       shell.register_task(std::string(command.name), run);

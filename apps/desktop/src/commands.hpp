@@ -28,22 +28,42 @@ using Reply = std::expected<Json, std::string>;
 
 enum class Runs { inline_on_main, task };
 
+// A command's body. Most take only their arguments; those that answer for
+// the window that called (a small window reporting its size, say) take its
+// label too: the shell names the window, never the page.
+class Handler {
+ public:
+  using Plain = Reply (*)(controller::App& app, const Json& args);
+  using FromWindow = Reply (*)(controller::App& app, const Json& args, std::string_view caller);
+  constexpr Handler(Plain plain) : plain_(plain) {}
+  constexpr Handler(FromWindow from_window) : from_window_(from_window) {}
+  Reply operator()(controller::App& app, const Json& args, std::string_view caller) const {
+    return from_window_ ? from_window_(app, args, caller) : plain_(app, args);
+  }
+
+ private:
+  Plain plain_ = nullptr;
+  FromWindow from_window_ = nullptr;
+};
+
 struct Command {
   std::string_view name;
   Runs runs;
-  Reply (*run)(controller::App& app, const Json& args);
+  Handler run;
 };
 
 // Every command, in the order of the command table.
 const std::vector<Command>& table();
 const Command* find(std::string_view name);
 
-// One call as the shell makes it, run where it is (tests call this directly).
-// A name outside the table gets "Command <name> not found".
-Reply invoke(controller::App& app, std::string_view name, const Json& args);
+// One call as the shell makes it, run where it is (tests call this directly),
+// from the window labelled `caller`. A name outside the table gets "Command
+// <name> not found".
+Reply invoke(controller::App& app, std::string_view name, const Json& args,
+             std::string_view caller = "");
 
 // Registers the table with the shell: inline commands on the main thread,
-// task commands on the task runner.
+// task commands on the task runner; each gets the calling window's label.
 void register_all(swaylet_shell::Shell& shell, controller::App& app);
 
 // For a task command: runs `work` on the main thread and waits for its answer
