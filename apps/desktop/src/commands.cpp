@@ -16,7 +16,10 @@
 #include "photo_charms.hpp"
 #include "prompts.hpp"
 #include "rotation.hpp"
+#include "saying.hpp"
+#include "saying_templates.hpp"
 #include "scoreboard.hpp"
+#include "sharing.hpp"
 #include "swaylet_core/buddy_file.hpp"
 #include "swaylet_core/features.hpp"
 #include "swaylet_core/json_read.hpp"
@@ -357,16 +360,30 @@ NOT_YET(fun_show, "fun_show",
         TRY_ARG(text, std::string, "text", json::read_string)
             TRY_ARG(note, std::string, "note", json::read_string))
 NOT_YET(clock_action, "clock_action", TRY_ARG(action, std::string, "action", json::read_string))
-NOT_YET(current_saying, "current_saying")
-NOT_YET(saying_close, "saying_close")
-NOT_YET(saying_size, "saying_size",
-        TRY_ARG(width, double, "width", json::read_f64)
-            TRY_ARG(height, double, "height", json::read_f64))
-NOT_YET(make_saying_charm, "make_saying_charm",
-        TRY_ARG(template_id, std::string, "template", json::read_string)
-            TRY_ARG(text, std::string, "text", json::read_string)
-                TRY_ARG(png, std::string, "png", json::read_string))
-NOT_YET(list_saying_templates, "list_saying_templates")
+Reply current_saying(App& app, const Json&) {
+  return saying::current_saying(app);
+}
+Reply saying_close(App& app, const Json&) {
+  (void)app.desktop.post([&app] { saying::close_bubble(app); });
+  return Json();
+}
+Reply saying_size(App& app, const Json& args, std::string_view caller) {
+  static constexpr std::string_view command_name = "saying_size";
+  TRY_ARG(width, double, "width", json::read_f64)
+  TRY_ARG(height, double, "height", json::read_f64)
+  saying::saying_size(app, caller, *width, *height);
+  return Json();
+}
+Reply make_saying_charm(App&, const Json& args) {
+  static constexpr std::string_view command_name = "make_saying_charm";
+  TRY_ARG(template_id, std::string, "template", json::read_string)
+  TRY_ARG(text, std::string, "text", json::read_string)
+  TRY_ARG(png, std::string, "png", json::read_string)
+  return saying_templates::make_saying_charm(*png);
+}
+Reply list_saying_templates(App&, const Json&) {
+  return saying_templates::list_templates();
+}
 Reply buddy_get(App& app, const Json&) {
   return buddy::buddy_get(app);
 }
@@ -449,7 +466,14 @@ NOT_YET(save_share_image, "save_share_image",
         TRY_ARG(name, std::string, "name", json::read_string)
             TRY_ARG(kind, std::string, "kind", json::read_string)
                 TRY_ARG(png, std::string, "png", json::read_string))
-NOT_YET(save_share_card, "save_share_card", TRY_ARG(png, std::string, "png", json::read_string))
+Reply save_share_card(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "save_share_card";
+  TRY_ARG(png, std::string, "png", json::read_string)
+  auto saved = sharing::save_share_card(app, *png);
+  if (!saved)
+    return std::unexpected(saved.error());
+  return Json(*saved);
+}
 
 // file (a shared sound's name): {url: a data URL of the WAV, volume: 0..1}.
 Reply sound_preview(App& app, const Json& args) {

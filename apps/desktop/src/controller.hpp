@@ -30,6 +30,7 @@
 #include "overlay_port.hpp"
 #include "preferences.hpp"
 #include "rotation.hpp"
+#include "saying.hpp"
 #include "scoreboard.hpp"
 #include "server.hpp"
 #include "setup.hpp"
@@ -116,6 +117,8 @@ class App {
   scoreboard::Scores scores;
   // The charm the timer's table last named.
   ScheduledCharm scheduled_charm;
+  // The saying bubble's payload, anchor, sizes and generation.
+  saying::BubbleState bubble;
 
  private:
   friend std::expected<void, std::string> setup(App& app);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <set>
 #include <utility>
 
@@ -168,8 +167,8 @@ Greeter& app_greeter() {
     swaylet_core::manifest::CharmMessage message;
     message.text = bubble.text;
     message.note = bubble.note;
-    if (auto opened = saying::show_bubble(app, anchor, message, kBubbleTime); !opened)
-      std::cerr << "[swaylet] could not open the saying bubble: " << opened.error() << "\n";
+    saying::show_bubble(app, saying::anchor_at(anchor), message, std::nullopt, bubble.festive,
+                        std::nullopt, kBubbleTime);
   });
   return greeter;
 }

@@ -46,11 +46,12 @@ void Notices::step_aside_tip(controller::App& app) {
 
   (void)controller::current_language(app);
   swaylet_core::manifest::CharmMessage message;
-  const std::pair<std::string_view, std::string_view> key[] = {{"key", "Cmd"}};
+  // The key the overlay holds to keep the charm from fading aside.
+  const std::pair<std::string_view, std::string_view> key[] = {{"key", "Ctrl"}};
   message.text = i18n::format(i18n::Language::en, "charm.stepAsideTitle", key);
   message.note = i18n::text(i18n::Language::en, "charm.stepAsideNote");
-  if (auto opened = bubble_.show(app, *point, message, std::chrono::seconds(15)); !opened)
-    std::cerr << "[swaylet] could not open the saying bubble: " << opened.error() << "\n";
+  bubble_.show(app, saying::anchor_at(*point), message, std::nullopt, std::nullopt, std::nullopt,
+               std::chrono::seconds(15));
 }
 
 void Notices::news(controller::App& app) {

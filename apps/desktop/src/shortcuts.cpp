@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <optional>
 
 #include "buddy.hpp"
@@ -61,8 +60,8 @@ void clock_alarm(controller::App& app, const AlarmKeyServices& services) {
   swaylet_core::manifest::CharmMessage message;
   message.text = i18n::text(i18n::Language::en, "clock.needTitle");
   message.note = i18n::text(i18n::Language::en, "clock.need");
-  if (auto opened = services.bubble.show(app, *point, message, std::chrono::seconds(15)); !opened)
-    std::cerr << "[swaylet] could not open the saying bubble: " << opened.error() << "\n";
+  services.bubble.show(app, saying::anchor_at(*point), message, std::nullopt, std::nullopt,
+                       std::nullopt, std::chrono::seconds(15));
 }
 
 }  // namespace

@@ -727,4 +727,43 @@ TEST_F(GalleryTest, ArgumentsAreReadAsTheShellReadsThem) {
   EXPECT_TRUE(saved().preferences.news_read.empty());
 }
 
+// ---- saying templates -----------------------------------------------------------
+
+TEST_F(GalleryTest, SayingTemplatesListTheTemplateCharmsWithTheirDesign) {
+  start();
+  EXPECT_EQ(
+      json::write_compact(call("list_saying_templates")),
+      R"([{"id":"card","name":"Card","image":"data:image/svg+xml;base64,PHN2Zy8+","template":)"
+      R"({"kind":"picture","box":[0.0,0.0,1.0,1.0],"color":"#000000","color2":null,)"
+      R"("font":"serif","bold":false,"align":"center","outline":null,"outlineWidth":0.0,)"
+      R"("shadow":null,"glow":null,"shape":"straight","spacing":0.0,"uppercase":false,)"
+      R"("loopColor":null,"maxChars":20,"maxLines":2,"sample":""}}])");
+  clear_registries();
+  EXPECT_EQ(json::write_compact(call("list_saying_templates")), "[]");
+}
+
+TEST_F(GalleryTest, MakingASayingCharmChecksThePictureThenRefuses) {
+  start();
+  const std::string prefix = "data:image/png;base64,";
+  const std::pair<std::string, const char*> rows[] = {
+      {prefix + "iVBORw0=", "My sayings isn't available yet."},
+      {prefix + prefix + "iVBORw0=", "My sayings isn't available yet."},
+      {"iVBORw0=", "My sayings isn't available yet."},
+      {"", "My sayings isn't available yet."},
+      {prefix, "My sayings isn't available yet."},
+      {prefix + "not base64!", "The picture couldn't be made."},
+      {prefix + "iVBORw0", "The picture couldn't be made."},
+  };
+  for (const auto& [png, error] : rows) {
+    json::Value args = json::Object{json::Member{"template", {}, json::Value("card")},
+                                    json::Member{"text", {}, json::Value("Hi")},
+                                    json::Member{"png", {}, json::Value(png)}};
+    auto reply = commands::invoke(*app, "make_saying_charm", args);
+    ASSERT_FALSE(reply.has_value()) << png;
+    EXPECT_EQ(reply.error(), error) << png;
+  }
+  EXPECT_EQ(refused("make_saying_charm", R"({"template": "card", "text": "Hi"})"),
+            "command make_saying_charm missing required key png");
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ namespace notices = swaylet_desktop::notices;
 namespace banners = swaylet_core::banners;
 namespace json = swaylet_core::json;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Notification = std::pair<std::string, std::string>;
 
@@ -55,12 +56,15 @@ class NoticesTick : public test_support::RunningApp {
   swaylet_desktop::saying::Bubble bubble() {
     swaylet_desktop::saying::Bubble b;
     b.can_show = [this](auto&) { return bubble_ready; };
-    b.show = [this](auto&, const swaylet_desktop::controller::ScreenPoint&,
+    b.show = [this](auto&, const swaylet_desktop::TapAt&,
                     const swaylet_core::manifest::CharmMessage& message,
-                    std::chrono::seconds seconds) -> std::expected<void, std::string> {
+                    const std::optional<swaylet_core::manifest::MessageStyle>& style,
+                    std::optional<swaylet_desktop::saying::Festive> festive,
+                    std::optional<swaylet_desktop::saying::Clock> clock,
+                    std::chrono::seconds seconds) {
+      EXPECT_FALSE(style || festive || clock) << "a plain saying card";
       bubbles.push_back(message.text + " / " + message.note.value_or("") + " / " +
                         std::to_string(seconds.count()) + "s" + (message.label ? " +label" : ""));
-      return {};
     };
     return b;
   }
@@ -79,7 +83,7 @@ class NoticesTick : public test_support::RunningApp {
 };
 
 const std::string kTip =
-    "Hold Cmd to touch your charm / It fades when the cursor comes near, so you can click what's "
+    "Hold Ctrl to touch your charm / It fades when the cursor comes near, so you can click what's "
     "behind it. Change this in Settings \u2192 Behaviour. / 15s";
 
 TEST_F(NoticesTick, TheStepAsideTipShowsOnceAtTheFirstFadeAside) {
@@ -131,11 +135,14 @@ TEST_F(NoticesTick, TheTipWaitsWhileItCannotBeSeen) {
   EXPECT_THAT(bubbles, ElementsAre(kTip));
 }
 
-TEST_F(NoticesTick, TheAppsOwnBubbleCannotShowSoTheTipIsNotSpent) {
+TEST_F(NoticesTick, TheAppsOwnBubbleShowsTheTip) {
   start();
   overlay.stepped_aside = true;
   notices::tick(*app);
-  EXPECT_FALSE(saved_preferences().step_aside_tip_shown);
+  EXPECT_TRUE(saved_preferences().step_aside_tip_shown);
+  EXPECT_TRUE(desktop.window_visible("saying"));
+  EXPECT_THAT(json::write_compact(swaylet_desktop::saying::current_saying(*app)),
+              HasSubstr("Hold Ctrl to touch your charm"));
 }
 
 TEST_F(NoticesTick, OneNewsBannerADayLatestStartFirst) {

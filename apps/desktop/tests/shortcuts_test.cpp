@@ -9,10 +9,12 @@
 
 namespace {
 
+namespace json = swaylet_core::json;
 namespace shortcuts = swaylet_desktop::shortcuts;
 using shortcuts::KeyState;
 using shortcuts::ShortcutAction;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class Shortcuts : public test_support::RunningApp {};
@@ -84,15 +86,18 @@ struct RecordingServices {
     s.alarm_state = [this] { return alarm; };
     s.clock_action = [this](auto&, std::string_view name) { clock_actions.emplace_back(name); };
     s.bubble.can_show = [](auto&) { return true; };
-    s.bubble.show = [this](auto&, const swaylet_desktop::controller::ScreenPoint& at,
+    s.bubble.show = [this](auto&, const swaylet_desktop::TapAt& at,
                            const swaylet_core::manifest::CharmMessage& message,
-                           std::chrono::seconds seconds) -> std::expected<void, std::string> {
+                           const std::optional<swaylet_core::manifest::MessageStyle>& style,
+                           std::optional<swaylet_desktop::saying::Festive> festive,
+                           std::optional<swaylet_desktop::saying::Clock> clock,
+                           std::chrono::seconds seconds) {
+      EXPECT_FALSE(style || festive || clock) << "a plain saying card";
       bubbles.push_back(std::to_string(static_cast<int>(at.x)) + "," +
                         std::to_string(static_cast<int>(at.y)) + " " +
                         std::to_string(seconds.count()) + ": " + message.text + " / " +
                         message.note.value_or("") + (message.label ? " +label" : "") +
                         (message.explanations.empty() ? "" : " +explanations"));
-      return {};
     };
     return s;
   }
@@ -253,13 +258,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(Shortcuts, TheAppsOwnClockAndBubbleHaveNothingToStopOrShowYet) {
+TEST_F(Shortcuts, TheAppsOwnBubbleShowsTheClockNotice) {
   start();
   overlay.shown_charm = "clock";
   shortcuts::run_shortcut_action(*app, ShortcutAction::clock_alarm);
   overlay.shown_charm = "a";
   shortcuts::run_shortcut_action(*app, ShortcutAction::clock_alarm);
-  EXPECT_THAT(main_window_pages(), ElementsAre("sound"));
+  EXPECT_THAT(main_window_pages(), ElementsAre("sound", "saying"));
+  EXPECT_TRUE(desktop.window_visible("saying"));
+  EXPECT_THAT(json::write_compact(swaylet_desktop::saying::current_saying(*app)),
+              HasSubstr("The alarm works only with a clock charm"));
 }
 
 TEST_F(Shortcuts, TheAlarmKeyWithoutAnOverlayOpensNothing) {
