@@ -8,6 +8,7 @@
 
 #include "buddy_page.hpp"
 #include "charm_catalog.hpp"
+#include "clock_charm.hpp"
 #include "controller.hpp"
 #include "gallery.hpp"
 #include "greetings.hpp"
@@ -356,10 +357,24 @@ Reply open_gallery(App& app, const Json&) {
   charm_catalog::show_gallery(app);
   return Json();
 }
-NOT_YET(fun_show, "fun_show",
-        TRY_ARG(text, std::string, "text", json::read_string)
-            TRY_ARG(note, std::string, "note", json::read_string))
-NOT_YET(clock_action, "clock_action", TRY_ARG(action, std::string, "action", json::read_string))
+Reply fun_show(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "fun_show";
+  TRY_ARG(text, std::string, "text", json::read_string);
+  TRY_ARG(note, std::string, "note", json::read_string);
+  return answer_from_main(app, [&app, text = std::move(*text), note = std::move(*note)]() -> Reply {
+    if (auto shown = saying::show_fun_text(app, text, note); !shown)
+      return std::unexpected(shown.error());
+    return Json();
+  });
+}
+
+// Answers at once; the card's action runs on the main thread.
+Reply clock_action(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "clock_action";
+  TRY_ARG(action, std::string, "action", json::read_string);
+  (void)app.desktop.post([&app, name = std::move(*action)] { clock_charm::action(app, name); });
+  return Json();
+}
 Reply current_saying(App& app, const Json&) {
   return saying::current_saying(app);
 }

@@ -7,6 +7,7 @@
 #include "controller.hpp"
 #include "swaylet_core/i18n.hpp"
 #include "swaylet_core/local_time.hpp"
+#include "swaylet_core/text.hpp"
 #include "swaylet_shell/rendezvous.hpp"
 
 namespace swaylet_desktop::saying {
@@ -192,8 +193,28 @@ void saying_size(App& app, std::string_view caller, double width, double height)
     move_to_anchor(app, label, *anchor);
 }
 
+std::expected<void, std::string> show_fun_text(App& app, std::string_view text,
+                                               std::string_view note) {
+  if (!app.overlay.installed() || !app.overlay.visible())
+    return std::unexpected(std::string("hidden"));
+  const std::string shown(swaylet_core::text::first_chars(swaylet_core::text::trim(text), 140));
+  if (shown.empty())
+    return {};
+  app.overlay.perform_ritual();
+  auto point = controller::charm_screen_point(app);
+  if (!point)
+    return {};
+  manifest::CharmMessage message;
+  message.text = shown;
+  message.note = std::string(swaylet_core::text::first_chars(swaylet_core::text::trim(note), 200));
+  show_bubble(app, anchor_at(*point), message, std::nullopt, std::nullopt, std::nullopt,
+              std::chrono::seconds(15));
+  return {};
+}
+
 void on_tap(App& app, const TapAt& tap) {
-  if (clock_charm::alarm_state().ringing)
+  // A ringing alarm stops and its card closes; a snooze stays.
+  if (clock_charm::take_ringing())
     clock_charm::close_clock_card(app);
 
   const auto id = app.overlay.charm_id();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -98,6 +99,12 @@ swaylet_core::json::Value current_saying(controller::App& app);
 // "saying_size": the calling window's page reports its size in points; the
 // window takes it (within 120..720 × 60..400) and is placed again.
 void saying_size(controller::App& app, std::string_view caller, double width, double height);
+
+// A fun corner answer at the charm: it hops and the bubble shows the trimmed
+// text (140 characters at most) and note (200) for 15 s; blank text shows
+// nothing. "hidden" while the charm does not show.
+std::expected<void, std::string> show_fun_text(controller::App& app, std::string_view text,
+                                               std::string_view note);
 
 // The overlay's tap callback: silences a ringing alarm, marks the day's first
 // tap lucky, and opens one of the charm's sayings (never the same one twice
