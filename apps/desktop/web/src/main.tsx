@@ -6,6 +6,7 @@ import { render } from 'preact';
 
 import { getLanguage, onLanguageChanged } from './app/commands';
 import { installHardening } from './boot/hardening';
+import { BuddyWalkView } from './buddy/BuddyWalkView';
 import { MainWindow } from './frame/MainWindow';
 import { SMALL_VIEWS, viewFor } from './frame/pages';
 import { currentLanguage, setLanguage } from './i18n/i18n';
@@ -34,6 +35,9 @@ async function boot(): Promise<void> {
   } else if (view === 'saying') {
     document.documentElement.classList.add(SMALL_VIEWS[view]);
     render(<SayingView />, root);
+  } else if (view === 'buddy-walk') {
+    document.documentElement.classList.add(SMALL_VIEWS[view]);
+    render(<BuddyWalkView />, root);
   } else {
     // The small windows' views arrive with their own features.
     document.documentElement.classList.add(SMALL_VIEWS[view]);

@@ -63,6 +63,11 @@ export interface Script {
   language?: string;
   // What "current_saying" answers (null when not given).
   saying?: unknown;
+  // What "buddy_current" answers (null when not given), the reply line of
+  // "buddy_answer" by answer ("" when not listed) and of "buddy_tap".
+  buddyVisit?: unknown;
+  buddyReplies?: Record<string, string>;
+  buddyTap?: string;
 }
 
 export interface FixtureCharm {
@@ -255,6 +260,12 @@ function installScriptedBridge(config: {
         return script.language ?? 'en';
       case 'current_saying':
         return script.saying ?? null;
+      case 'buddy_current':
+        return script.buddyVisit ?? null;
+      case 'buddy_answer':
+        return script.buddyReplies?.[args!.answer as string] ?? '';
+      case 'buddy_tap':
+        return script.buddyTap ?? 'Hi! 👋';
       case 'get_settings':
         return snapshot();
       case 'update_settings':
