@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "buddy.hpp"
 #include "buddy_page.hpp"
 #include "charm_catalog.hpp"
 #include "clock_charm.hpp"
@@ -408,13 +409,33 @@ Reply buddy_save(App& app, const Json& args) {
           swaylet_core::buddy::read_settings);
   return buddy::buddy_save(app, std::move(*settings));
 }
-NOT_YET(buddy_call, "buddy_call")
-NOT_YET(buddy_current, "buddy_current")
-NOT_YET(buddy_tap, "buddy_tap")
-NOT_YET(buddy_answer, "buddy_answer",
-        TRY_ARG(serial, std::uint64_t, "serial", json::read_u64)
-            TRY_ARG(answer, std::string, "answer", json::read_string))
-NOT_YET(buddy_leave, "buddy_leave", TRY_ARG(serial, std::uint64_t, "serial", json::read_u64))
+Reply buddy_call(App& app, const Json&) {
+  return answer_from_main(app, [&app]() -> Reply {
+    (void)buddy::call(app);
+    return Json();
+  });
+}
+Reply buddy_current(App& app, const Json&) {
+  return buddy::current_visit(app);
+}
+Reply buddy_tap(App& app, const Json&) {
+  return Json(buddy::tap(app));
+}
+Reply buddy_answer(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "buddy_answer";
+  TRY_ARG(serial, std::uint64_t, "serial", json::read_u64);
+  TRY_ARG(answer, std::string, "answer", json::read_string);
+  auto reply = buddy::answer(app, *serial, *answer);
+  if (!reply)
+    return std::unexpected(reply.error());
+  return Json(std::move(*reply));
+}
+Reply buddy_leave(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "buddy_leave";
+  TRY_ARG(serial, std::uint64_t, "serial", json::read_u64);
+  buddy::leave(app, *serial);
+  return Json();
+}
 NOT_YET(quick_add_save, "quick_add_save", TRY_ARG(own, Json, "own", any_value))
 NOT_YET(quick_add_more, "quick_add_more")
 NOT_YET(quick_add_close, "quick_add_close")

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include "buddy.hpp"
 #include "charm_catalog.hpp"
 #include "greetings.hpp"
 #include "notices.hpp"
@@ -12,14 +13,14 @@
 namespace swaylet_desktop::controller {
 
 Ticks default_ticks() {
-  // The countdown tag and the desk buddy bring their own ticks; until then
-  // their threads keep time and their ticks find nothing to do.
+  // The countdown tag brings its own tick; until then its thread keeps time
+  // and its tick finds nothing to do.
   Ticks ticks;
   ticks.rotation = [](App& app) { rotation_tick(app); };
   ticks.greetings = [](App& app) { greetings_tick(app); };
   ticks.notices = [](App& app) { notices::tick(app); };
   ticks.countdown = [](App&) {};
-  ticks.buddy = [](App&) {};
+  ticks.buddy = [](App& app) { buddy::tick(app); };
   return ticks;
 }
 
@@ -51,6 +52,8 @@ App::App(OverlayPort& overlay_port, DesktopPort& desktop_port, CharmSource charm
     options.unix_time = system_unix_time;
   if (!options.utc_offset)
     options.utc_offset = [] { return std::int64_t{0}; };
+  if (!options.monotonic_now)
+    options.monotonic_now = [] { return std::chrono::steady_clock::now(); };
   if (!options.random_fill)
     options.random_fill = random_source::system_fill;
   if (!options.user_name)

@@ -19,6 +19,7 @@
 #include "app_locale.hpp"
 #include "app_paths.hpp"
 #include "app_threads.hpp"
+#include "buddy_visits.hpp"
 #include "catalog_triggers.hpp"
 #include "charm_scale.hpp"
 #include "charm_selection.hpp"
@@ -119,6 +120,8 @@ class App {
   ScheduledCharm scheduled_charm;
   // The saying bubble's payload, anchor, sizes and generation.
   saying::BubbleState bubble;
+  // The desk buddy's visit, its serial and its start greeting.
+  buddy::Visits buddy_visits;
 
  private:
   friend std::expected<void, std::string> setup(App& app);

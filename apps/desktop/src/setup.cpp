@@ -1,5 +1,7 @@
 #include "setup.hpp"
 
+#include "buddy.hpp"
+#include "buddy_page.hpp"
 #include "charm_catalog.hpp"
 #include "controller.hpp"
 #include "install_identity.hpp"
@@ -69,6 +71,8 @@ std::expected<void, std::string> setup(App& app) {
   ticker(app.options.periods.notices, ticks.notices);
   ticker(app.options.periods.second, ticks.countdown);
   scoreboard::start_score_threads(app);
+  // The buddy's start greeting counts from here.
+  app.buddy_visits.set_start_minute(buddy::now_minute(app));
   ticker(app.options.periods.buddy, ticks.buddy);
   charm_catalog::start_catalog_sync(app);
 

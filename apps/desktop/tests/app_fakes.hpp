@@ -297,7 +297,8 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
       return std::unexpected("no program for " + std::string(address));
     return {};
   }
-  bool system_reduces_motion() const override { return false; }
+  bool reduces_motion = false;
+  bool system_reduces_motion() const override { return reduces_motion; }
   std::string system_locale() const override { return locale; }
   std::vector<swaylet_core::display::DisplayInfo> displays() const override {
     auto now = display_list;
