@@ -1,37 +1,47 @@
 #!/usr/bin/env bash
 # The desk buddy walking in on the real program under a window manager (run
-# inside scripts/with-test-desktop.sh --wm …): with the buddy on in
-# state.json, "Call buddy now" clicked in the status-bar menu brings the
-# walker window in from the left along the bottom of the 1280 × 800 screen
-# (its x sampled while it slides) to stand in the middle, it walks out after
-# its reading time, and "Pause for 1 hour" turns the submenu into
-# "Desk buddy (paused)".
+# inside scripts/with-test-desktop.sh --wm …): our storage server's catalogue
+# switches the buddy on, and with the buddy on in state.json, "Call buddy now"
+# clicked in the status-bar menu brings the walker window in from the left
+# along the bottom of the 1280 × 800 screen (its x sampled while it slides)
+# to stand in the middle; it walks out after its reading time, and "Pause for
+# 1 hour" turns the submenu into "Desk buddy (paused)".
 #
-#   buddy_visits.sh <swaylet> <swaylet_menu_probe> <screenshot folder>
+#   buddy_visits.sh <swaylet> <swaylet_test_storage> <swaylet_menu_probe> <screenshot folder>
 set -euo pipefail
 app="$1"
-probe="$2"
-out="$3"
-state_dir="$XDG_DATA_HOME/com.quillmarsh.swaylet"
-mkdir -p "$state_dir" "$out"
-cat >"$state_dir/state.json" <<'JSON'
+storage="$2"
+probe="$3"
+out="$4"
+
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
+storage_workspace buddy-e2e
+
+mkdir -p "$root" "$(dirname "$state")" "$out"
+printf '{"features": {"buddy": true}}\n' >"$root/catalog-extra.json"
+cat >"$state" <<'JSON'
 {"charm": "lucky-star",
  "buddy": {"on": true, "water": {"on": false, "every": 60}, "own": []}}
 JSON
+start_storage "$storage" || { echo "the storage server did not start"; exit 1; }
 
-"$app" 2>"$state_dir/stderr.txt" &
+"$app" 2>"$work/app.log" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
+pids+=("$pid")
 menu() { "$probe" --pid "$pid" "$@"; }
 fail() {
-  echo "$*"
   import -window root "$out/buddy-failed.png" 2>/dev/null || true
-  echo "--- swaylet said:"
-  cat "$state_dir/stderr.txt"
-  exit 1
+  storage_fail "$*"
 }
 
-labels="$(menu --wait-ms 20000 labels)" || fail "no status-bar menu on the session bus"
+# The submenu appears once the catalogue has switched the buddy on.
+labels=""
+for _ in $(seq 1 300); do
+  labels="$(menu --wait-ms 1000 labels || true)"
+  [[ "$labels" == *"Desk buddy["* ]] && break
+  sleep 0.1
+done
 [[ "$labels" == *"Desk buddy[Add a reminder…,-,Call buddy now,Pause for 1 hour,Pause for today,Desk buddy settings…]"* ]] ||
   fail "no buddy submenu: $labels"
 
