@@ -16,8 +16,6 @@ using controller::AppState;
 
 namespace {
 
-constexpr std::string_view kBoardLabel = "scoreboard";
-
 ScoreboardSettings board_settings(App& app) {
   return app.shared().with_state([](AppState& s) { return s.scoreboard; });
 }
@@ -186,7 +184,7 @@ Json scoreboard_current(App& app) {
 void scoreboard_size(App& app, double width, double height) {
   app.scores.set_board_size(clamped_board_size(width, height));
   const std::string place = board_settings(app).place;
-  if (app.desktop.has_window(kBoardLabel))
+  if (app.desktop.has_window(controller::kScoreboardLabel))
     controller::place_scoreboard(app, place);
 }
 

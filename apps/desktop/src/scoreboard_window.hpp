@@ -1,8 +1,9 @@
 #pragma once
 
-// The board window that hangs the chosen match at the top of the screen.
-// For now it is never shown: these are the calls the score threads and the
-// size command make, with nothing behind them yet.
+// The board window that hangs the chosen match from the top of the charm's
+// display: shown while a match is hung, the feed lists it and the
+// "scoreboard" feature is on; hidden (never closed) otherwise, and while a
+// full-screen window covers that display. Main thread only.
 
 #include <string_view>
 
@@ -10,13 +11,21 @@ namespace swaylet_desktop::controller {
 
 class App;
 
-// Main thread: brings the board in line with the settings, the feature
-// switch and the score cache. The poll posts it every cycle and the refresh
-// after every save of the board settings.
+inline constexpr std::string_view kScoreboardLabel = "scoreboard";
+
+// Brings the board in line with the settings, the feature switch, the
+// score cache and the screen: builds it on first need, sends it the hung
+// match, places it and shows it without focus; or hides it.
+void show_scoreboard(App& app);
+
+// The poll posts this every cycle and the refresh after every save of the
+// board settings.
 void show_scoreboard_main(App& app);
 
-// Main thread: sizes the board window from the board size and hangs it at
-// `place` ("left", "middle" or "right") of the charm's display.
+// Sizes the board window from the board size and hangs it at `place`
+// ("left", "middle", anything else as "right") of the top of the charm's
+// display's visible frame, else the primary's, else the first display's.
+// Nothing without displays or without the window.
 void place_scoreboard(App& app, std::string_view place);
 
 }  // namespace swaylet_desktop::controller

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <expected>
 #include <filesystem>
@@ -150,6 +151,9 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   std::map<std::string, swaylet_desktop::PixelRect> outer_rects;
   std::optional<swaylet_desktop::PixelPoint> pointer_at;
   bool composited = true;
+  // Frames a full-screen window covers; each content protection call.
+  std::vector<swaylet_core::display::DisplayRect> full_screen_frames;
+  std::vector<std::pair<std::string, bool>> protections;
   std::vector<std::filesystem::path> revealed;
   std::vector<std::string> opened;
   std::set<std::string> refuse_open;
@@ -223,7 +227,9 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   bool has_window(std::string_view label) const override {
     return windows.contains(std::string(label));
   }
-  void set_content_protection(std::string_view, bool) override {}
+  void set_content_protection(std::string_view label, bool on) override {
+    protections.emplace_back(std::string(label), on);
+  }
   std::expected<void, std::string> create_window(
       const swaylet_desktop::WindowRequest& request) override {
     window_calls.push_back("create " + request.address);
@@ -286,6 +292,10 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   }
   std::optional<swaylet_desktop::PixelPoint> pointer() const override { return pointer_at; }
   bool screen_composited() const override { return composited; }
+  bool full_screen_over(const swaylet_core::display::DisplayRect& frame) const override {
+    return std::find(full_screen_frames.begin(), full_screen_frames.end(), frame) !=
+           full_screen_frames.end();
+  }
   std::expected<void, std::string> reveal_file(const std::filesystem::path& path) override {
     revealed.push_back(path);
     return {};

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "swaylet_platform/x11/displays.hpp"
+#include "swaylet_platform/x11/full_screen.hpp"
 #include "swaylet_platform/x11/menu.hpp"
 #include "swaylet_platform/x11/root_watch.hpp"
 #include "swaylet_platform/x11/window_property.hpp"
@@ -979,46 +980,13 @@ void on_pointer_activity(bool button) {
   }
 }
 
-// Whether the active window is full screen on the panel's monitor.
+// Whether the active window is full screen on the charm's display.
 bool active_window_full_screen(const State& state) {
-  GdkDisplay* display = gtk_widget_get_display(state.panel->widget());
-  if (!GDK_IS_X11_DISPLAY(display)) {
-    return false;
-  }
-  Display* x = gdk_x11_display_get_xdisplay(display);
-  const Atom active_atom = XInternAtom(x, "_NET_ACTIVE_WINDOW", True);
-  const Atom state_atom = XInternAtom(x, "_NET_WM_STATE", True);
-  const Atom full_atom = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", True);
-  if (active_atom == None || state_atom == None || full_atom == None) {
-    return false;
-  }
-  gdk_x11_display_error_trap_push(display);
-  const auto active_list =
-      window_property::read_list(x, DefaultRootWindow(x), active_atom, XA_WINDOW, 1);
-  const Window active = active_list.empty() ? 0 : active_list.front();
-  bool full = false;
-  if (active != 0 && active != state.panel->xid()) {
-    const auto states = window_property::read_list(x, active, state_atom, XA_ATOM, 64);
-    full = std::find(states.begin(), states.end(), full_atom) != states.end();
-    if (full) {
-      // Only a full-screen window on the charm's own display hides it.
-      XWindowAttributes attributes{};
-      Window child = 0;
-      int ax = 0;
-      int ay = 0;
-      if (XGetWindowAttributes(x, active, &attributes) != 0 &&
-          XTranslateCoordinates(x, active, DefaultRootWindow(x), 0, 0, &ax, &ay, &child) != 0) {
-        const double cx = ax + attributes.width / 2.0;
-        const double cy = ay + attributes.height / 2.0;
-        const auto& d = state.core.display;
-        const double left = d.origin_x_px;
-        const double right = left + static_cast<double>(d.width) * d.scale;
-        full = cx >= left && cx < right && cy >= d.origin_y_px;
-      }
-    }
-  }
-  gdk_x11_display_error_trap_pop_ignored(display);
-  return full;
+  const auto& d = state.core.display;
+  return full_screen::active_window_full_screen(
+      {d.origin_x_px, d.origin_y_px, static_cast<double>(d.width) * d.scale,
+       static_cast<double>(d.height) * d.scale},
+      state.panel->xid());
 }
 
 // The active window or its state changed: a full-screen window on the
