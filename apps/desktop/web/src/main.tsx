@@ -11,6 +11,7 @@ import { MainWindow } from './frame/MainWindow';
 import { SMALL_VIEWS, viewFor } from './frame/pages';
 import { currentLanguage, setLanguage } from './i18n/i18n';
 import { SayingView } from './saying/SayingView';
+import { BoardView } from './scoreboard/BoardView';
 
 async function setUpLanguage(): Promise<void> {
   try {
@@ -38,6 +39,9 @@ async function boot(): Promise<void> {
   } else if (view === 'buddy-walk') {
     document.documentElement.classList.add(SMALL_VIEWS[view]);
     render(<BuddyWalkView />, root);
+  } else if (view === 'scoreboard') {
+    document.documentElement.classList.add(SMALL_VIEWS[view]);
+    render(<BoardView />, root);
   } else {
     // The small windows' views arrive with their own features.
     document.documentElement.classList.add(SMALL_VIEWS[view]);

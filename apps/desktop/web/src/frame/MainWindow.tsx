@@ -23,6 +23,7 @@ import {
   writeIds,
 } from '../gallery/seen';
 import { currentLanguage, t } from '../i18n/i18n';
+import { ScoreboardPage } from '../scoreboard/ScoreboardPage';
 import { SettingsView } from '../settings/SettingsView';
 import { TimerPage } from '../timer/TimerPage';
 import { AboutPage } from './AboutPage';
@@ -218,6 +219,7 @@ function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
   if (page === 'packs') return <PacksPage />;
   if (page === 'timer') return <TimerPage />;
   if (page === 'fun') return <FunPage />;
+  if (page === 'scoreboard') return <ScoreboardPage />;
   if (isSettingsPage(page)) {
     // A fresh view per tab, so each tab loads the settings again.
     return (

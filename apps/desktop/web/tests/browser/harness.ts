@@ -68,6 +68,11 @@ export interface Script {
   buddyVisit?: unknown;
   buddyReplies?: Record<string, string>;
   buddyTap?: string;
+  // What "scoreboard_get" answers; "scoreboard_save" keeps the settings it
+  // is sent in it, as the application stores them.
+  scoreboard?: Record<string, unknown>;
+  // What "scoreboard_current" answers (null when not given).
+  scoreboardCurrent?: unknown;
 }
 
 export interface FixtureCharm {
@@ -205,6 +210,14 @@ function installScriptedBridge(config: {
   let prompts = [...(catalogue.prompts ?? [])];
   const readNews = new Set<string>();
   let features = clone(script.features ?? {});
+  const scoreboard: Record<string, unknown> = clone(
+    script.scoreboard ?? {
+      settings: { matchId: null, design: 'classic', place: 'right' },
+      matches: [],
+      updatedAt: 0,
+      error: null,
+    },
+  );
   const charmEntry = (charm: FixtureCharm) => ({
     id: charm.id,
     name: charm.name,
@@ -266,6 +279,13 @@ function installScriptedBridge(config: {
         return script.buddyReplies?.[args!.answer as string] ?? '';
       case 'buddy_tap':
         return script.buddyTap ?? 'Hi! 👋';
+      case 'scoreboard_get':
+        return clone(scoreboard);
+      case 'scoreboard_save':
+        scoreboard.settings = clone(args!.settings);
+        return null;
+      case 'scoreboard_current':
+        return script.scoreboardCurrent ?? null;
       case 'get_settings':
         return snapshot();
       case 'update_settings':
@@ -450,6 +470,8 @@ export interface OpenOptions {
   viewport?: { width: number; height: number };
   // Whether the shell reports a compositing manager (left unset when not given).
   composited?: boolean;
+  // Whether the page is told the system reduces motion (it is, when not given).
+  reducedMotion?: boolean;
 }
 
 export async function openWindow(
@@ -462,7 +484,7 @@ export async function openWindow(
     viewport: options.viewport ?? { width: 1180, height: 760 },
     deviceScaleFactor: 1,
     colorScheme: 'light',
-    reducedMotion: 'reduce',
+    reducedMotion: options.reducedMotion === false ? 'no-preference' : 'reduce',
     locale: 'en-GB',
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
