@@ -97,15 +97,19 @@ describe('saying card', () => {
   });
 
   test('counts its seconds down and empties its bar over them; no seconds, neither', async () => {
-    const w = await openSaying(payload({ seconds: 15 }), {}, { clock: true });
+    // The fake clock runs at real speed until runFor: a long count keeps a slow page load from
+    // using it up before the first look.
+    const w = await openSaying(payload({ seconds: 600 }), {}, { clock: true });
     const count = w.page.locator('.saying-count');
     await count.waitFor();
-    assert.equal(await count.textContent(), '15');
+    await w.page.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 100);
+    const shown = Number(await count.textContent());
+    assert.ok(shown > 500 && shown <= 600, `count ${shown}`);
     const duration = await w.page
       .locator('.saying-bar')
       .evaluate((bar) => getComputedStyle(bar).animationDuration);
-    assert.equal(duration, '15s');
-    await w.page.clock.runFor(14_100);
+    assert.equal(duration, '600s');
+    await w.page.clock.runFor((shown - 1) * 1000 + 100);
     assert.equal(await count.textContent(), '1');
     await w.page.clock.runFor(1_000);
     await count.waitFor({ state: 'detached' });
