@@ -338,15 +338,13 @@ std::string_view configured_public_key() {
 
 // ---- envelope ----
 
-std::expected<SignedCatalog, json::Error> SignedCatalog::from_json_text(std::string_view text) {
-  auto document = json::parse(text);
-  if (!document) {
-    return std::unexpected(document.error());
-  }
+namespace {
+
+std::expected<SignedCatalog, json::Error> envelope_from(const json::Value& document) {
   SignedCatalog envelope;
   json::ObjectFields fields("struct SignedCatalog", {"payload", "signature"},
                             json::UnknownKeys::skip);
-  auto walked = fields.read(*document, [&](std::string_view key, const json::Value& v) -> Done {
+  auto walked = fields.read(document, [&](std::string_view key, const json::Value& v) -> Done {
     return json::assign(key == "payload" ? envelope.payload : envelope.signature,
                         json::read_string(v));
   });
@@ -355,6 +353,31 @@ std::expected<SignedCatalog, json::Error> SignedCatalog::from_json_text(std::str
   if (auto r = fields.require({"payload", "signature"}); !r)
     return std::unexpected(r.error());
   return envelope;
+}
+
+}  // namespace
+
+std::expected<SignedCatalog, json::Error> SignedCatalog::from_json_text(std::string_view text) {
+  auto document = json::parse(text);
+  if (!document) {
+    return std::unexpected(document.error());
+  }
+  return envelope_from(*document);
+}
+
+std::expected<SignedCatalog, std::string> SignedCatalog::from_response(std::string body) {
+  static constexpr std::string_view kMembers[] = {"payload", "signature"};
+  auto document = json::parse_members(body, kMembers);
+  // The body's room is no longer needed once the two texts are out.
+  std::string().swap(body);
+  if (!document) {
+    return std::unexpected(document.error().to_string());
+  }
+  auto envelope = envelope_from(*document);
+  if (!envelope) {
+    return std::unexpected(envelope.error().to_string());
+  }
+  return std::move(*envelope);
 }
 
 std::string SignedCatalog::to_json_text() const {

@@ -4,10 +4,12 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace swaylet_core::json {
 
@@ -101,6 +103,8 @@ class TrackingStream {
  public:
   using Ch = char;
   explicit TrackingStream(std::string_view text) : text_(text) {}
+  // Decoding in place: strings are written back into `text` as they are read.
+  explicit TrackingStream(std::string& text) : text_(text), writable_(text.data()) {}
 
   Ch Peek() const { return offset_ < text_.size() ? text_[offset_] : '\0'; }
   Ch Take() {
@@ -117,10 +121,13 @@ class TrackingStream {
     return c;
   }
   std::size_t Tell() const { return offset_; }
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
+  // Where the next byte is read from, when reading in place.
+  const char* cursor() const { return writable_ != nullptr ? writable_ + offset_ : nullptr; }
+  // Only used in place, where a decoded string never outruns its source.
+  Ch* PutBegin() { return write_ = writable_ + offset_; }
+  void Put(Ch c) { *write_++ = c; }
   void Flush() {}
-  std::size_t PutEnd(Ch*) { return 0; }
+  std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(write_ - begin); }
 
   Position position() const { return position_; }
   // The position of the byte at `offset`, counting that byte as read.
@@ -142,14 +149,20 @@ class TrackingStream {
 
  private:
   std::string_view text_;
+  char* writable_ = nullptr;
+  char* write_ = nullptr;
   std::size_t offset_ = 0;
   Position position_;
 };
 
+// Builds the document, or with `keep` only the members of the top-level
+// object named there: their scalars whole, their containers empty. Whatever
+// it drops is still read and checked, only never stored.
 class DocumentBuilder {
  public:
-  DocumentBuilder(const TrackingStream& stream, std::size_t max_depth)
-      : stream_(stream), max_depth_(max_depth) {}
+  DocumentBuilder(const TrackingStream& stream, std::size_t max_depth,
+                  const std::span<const std::string_view>* keep = nullptr)
+      : stream_(stream), max_depth_(max_depth), keep_(keep) {}
 
   bool Null() { return add(Value()); }
   bool Bool(bool b) { return add(Value(b)); }
@@ -161,13 +174,38 @@ class DocumentBuilder {
   bool Uint64(std::uint64_t) { return false; }
   bool Double(double) { return false; }
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    return add(number_from_text(std::string_view(text, length)));
+    // Read in place, the reader hands over where the number ends.
+    if (text == stream_.cursor())
+      text -= length;
+    auto number = number_from_text(std::string_view(text, length));
+    if (!number) {
+      failure_ = "number out of range";
+      return false;
+    }
+    return add(std::move(*number));
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (holds_surrogate(std::string_view(text, length))) {
+      failure_ = kLoneSurrogate;
+      return false;
+    }
+    if (dropping())
+      return true;
     return add(Value(std::string(text, length)));
   }
   bool StartObject() { return open(Value(Object{})); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (holds_surrogate(std::string_view(text, length))) {
+      failure_ = kLoneSurrogate;
+      return false;
+    }
+    if (skip_ > 0)
+      return true;
+    if (keep_ != nullptr &&
+        std::ranges::find(*keep_, std::string_view(text, length)) == keep_->end()) {
+      drop_next_ = true;
+      return true;
+    }
     Member member;
     member.key.assign(text, length);
     member.key_end = stream_.position();
@@ -178,11 +216,62 @@ class DocumentBuilder {
   bool StartArray() { return open(Value(Array{})); }
   bool EndArray(rapidjson::SizeType) { return close(); }
 
-  bool too_deep() const { return too_deep_; }
+  // Why the builder stopped the reader, when it did.
+  std::string_view failure() const { return failure_; }
   Value take_root() { return std::move(root_); }
 
  private:
-  static Value number_from_text(std::string_view text) {
+  static constexpr std::string_view kLoneSurrogate = "lone surrogate in hex escape";
+
+  // The reader pairs a leading surrogate escape with the trailing one after
+  // it, but encodes a trailing one that stands alone as if it were a
+  // character: its three bytes (ED A0..BF xx) are no UTF-8, and no writer
+  // could give them back. Raw input never holds them, as it is validated.
+  static bool holds_surrogate(std::string_view text) {
+    for (std::size_t at = text.find('\xED'); at != std::string_view::npos;
+         at = text.find('\xED', at + 1)) {
+      if (at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0xA0)
+        return true;
+    }
+    return false;
+  }
+
+  // The decimal exponent of the number's leading digit: enough to tell a
+  // number too large for a double from one too small to be told from zero.
+  static long magnitude(std::string_view text) {
+    if (text.front() == '-')
+      text.remove_prefix(1);
+    const std::size_t e_at = text.find_first_of("eE");
+    long exponent = 0;
+    if (e_at != std::string_view::npos) {
+      std::string_view digits = text.substr(e_at + 1);
+      const bool negative = digits.front() == '-';
+      if (digits.front() == '-' || digits.front() == '+')
+        digits.remove_prefix(1);
+      for (char c : digits) {
+        // The reader has already capped how far an exponent can go.
+        exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000L);
+      }
+      if (negative)
+        exponent = -exponent;
+      text = text.substr(0, e_at);
+    }
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::size_t first = whole.find_first_not_of('0');
+    if (first != std::string_view::npos)
+      return exponent + static_cast<long>(whole.size() - first) - 1;
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const std::size_t leading = fraction.find_first_not_of('0');
+    if (leading == std::string_view::npos)
+      return exponent;  // zero
+    return exponent - static_cast<long>(leading) - 1;
+  }
+
+  // None for a magnitude beyond a double's range; one too small for a
+  // double reads as zero, the nearest value there is.
+  static std::optional<Value> number_from_text(std::string_view text) {
     const bool whole = text.find_first_of(".eE") == std::string_view::npos;
     if (whole) {
       if (text.front() == '-') {
@@ -202,21 +291,53 @@ class DocumentBuilder {
       // Too wide for 64 bits: it can only be read as a fraction.
     }
     double d = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), d);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (ec == std::errc::result_out_of_range) {
+      if (magnitude(text) > 0)
+        return std::nullopt;
+      return Value(text.front() == '-' ? -0.0 : 0.0);
+    }
     return Value(d);
   }
 
+  // True for a value that is not kept (taken from the flag of its key).
+  bool dropping() {
+    if (skip_ > 0)
+      return true;
+    return std::exchange(drop_next_, false);
+  }
+
   bool open(Value container) {
-    if (stack_.size() >= max_depth_) {
-      too_deep_ = true;
+    if (depth_ >= max_depth_) {
+      failure_ = "recursion limit exceeded";
       return false;
     }
+    ++depth_;
+    if (dropping()) {
+      ++skip_;
+      return true;
+    }
     container.set_span(bracket_position(), Position{});
+    if (keep_ != nullptr && !stack_.empty()) {
+      // A kept member's container: its kind is kept, its content skipped.
+      place(std::move(container));
+      skip_ = 1;
+      kept_container_ = true;
+      return true;
+    }
     stack_.push_back(std::move(container));
     return true;
   }
 
   bool close() {
+    --depth_;
+    if (skip_ > 0) {
+      if (--skip_ == 0 && std::exchange(kept_container_, false)) {
+        Value& kept = stack_.back().as_object().back().value;
+        kept.set_span(kept.start(), bracket_position());
+      }
+      return true;
+    }
     Value done = std::move(stack_.back());
     stack_.pop_back();
     done.set_span(done.start(), bracket_position());
@@ -224,6 +345,8 @@ class DocumentBuilder {
   }
 
   bool add(Value v) {
+    if (dropping())
+      return true;
     // A scalar is reported once it has been read whole: it starts and ends there.
     v.set_span(stream_.position(), stream_.position());
     return place(std::move(v));
@@ -253,9 +376,15 @@ class DocumentBuilder {
 
   const TrackingStream& stream_;
   std::size_t max_depth_;
+  const std::span<const std::string_view>* keep_;
   std::vector<Value> stack_;
   Value root_;
-  bool too_deep_ = false;
+  std::string_view failure_;
+  std::size_t depth_ = 0;
+  // Containers entered since a value began that is not stored.
+  std::size_t skip_ = 0;
+  bool drop_next_ = false;
+  bool kept_container_ = false;
 };
 
 std::string_view syntax_message(rapidjson::ParseErrorCode code) {
@@ -296,21 +425,20 @@ std::string_view syntax_message(rapidjson::ParseErrorCode code) {
 
 }  // namespace
 
-std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    return std::unexpected(Error{"byte order mark is not allowed", Position{1, 0}});
-  }
-  TrackingStream stream(text);
-  DocumentBuilder builder(stream, options.max_depth);
+namespace {
+
+template <unsigned kExtraFlags>
+std::expected<Value, Error> read_document(TrackingStream& stream, std::string_view text,
+                                          DocumentBuilder& builder) {
   rapidjson::Reader reader;
   constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag |
                               rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseNumbersAsStringsFlag;
+                              rapidjson::kParseNumbersAsStringsFlag | kExtraFlags;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   if (result.IsError()) {
     const Position at = stream.position_at(result.Offset());
-    if (builder.too_deep()) {
-      return std::unexpected(Error{"recursion limit exceeded", at});
+    if (!builder.failure().empty()) {
+      return std::unexpected(Error{std::string(builder.failure()), at});
     }
     // An unterminated string or document reports where the input ran out.
     const bool at_end = result.Offset() >= text.size();
@@ -318,6 +446,39 @@ std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
         Error{std::string(syntax_message(result.Code())), at_end ? stream.position() : at});
   }
   return builder.take_root();
+}
+
+// Refusals before any reading.
+std::optional<Error> refused_text(std::string_view text, const TrackingStream& stream) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return Error{"byte order mark is not allowed", Position{1, 0}};
+  }
+  // The reader takes a NUL byte for the end of its input, so a document
+  // would end silently there: no NUL belongs in JSON text (one inside a
+  // string is written \u0000).
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return Error{"NUL byte in the text", stream.position_at(nul)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
+  TrackingStream stream(text);
+  if (auto refused = refused_text(text, stream))
+    return std::unexpected(std::move(*refused));
+  DocumentBuilder builder(stream, options.max_depth);
+  return read_document<0>(stream, text, builder);
+}
+
+std::expected<Value, Error> parse_members(std::string& text, std::span<const std::string_view> keep,
+                                          ParseOptions options) {
+  TrackingStream stream(text);
+  if (auto refused = refused_text(text, stream))
+    return std::unexpected(std::move(*refused));
+  DocumentBuilder builder(stream, options.max_depth, &keep);
+  return read_document<rapidjson::kParseInsituFlag>(stream, text, builder);
 }
 
 // ---------------------------------------------------------------- writing

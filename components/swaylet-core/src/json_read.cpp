@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "swaylet_core/text.hpp"
@@ -158,7 +159,13 @@ std::expected<float, Error> read_f32(const Value& v) {
   if (const auto i = v.as_i64()) {
     return static_cast<float>(*i);
   }
-  return static_cast<float>(v.as_f64());
+  // A magnitude past single precision would become infinite, which the
+  // writer can only give back as null.
+  const float rounded = static_cast<float>(v.as_f64());
+  if (!std::isfinite(rounded)) {
+    return std::unexpected(invalid_value(v, "f32"));
+  }
+  return rounded;
 }
 
 std::expected<double, Error> read_f64(const Value& v) {

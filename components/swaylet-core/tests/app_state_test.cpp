@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
+using namespace std::literals;
 namespace json = swaylet_core::json;
 namespace app_state = swaylet_core::app_state;
 using app_state::AppState;
@@ -240,7 +244,7 @@ TEST(AppState, UnknownKeysDisappearOnTheNextWrite) {
 }
 
 TEST(AppState, AnythingMalformedFailsTheWholeFile) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string_view, const char*> cases[] = {
       {"", "EOF while parsing a value"},
       {"[1]", "invalid type: sequence, expected struct AppState"},
       {"{} {}", "trailing characters"},
@@ -259,6 +263,13 @@ TEST(AppState, AnythingMalformedFailsTheWholeFile) {
       {R"({"buddy": []})", "invalid type: sequence, expected struct Buddy"},
       {R"({"scoreboard": {"design": 3}})", "invalid type: integer `3`, expected a string"},
       {R"({"scoreboard": {"place": "left", "place": "right"}})", "duplicate field `place`"},
+      // Values the writer could never give back: infinity would be written
+      // as null, a lone surrogate as bytes that are no UTF-8.
+      {R"({"placement": {"xFraction": 1e39}})", "invalid value: floating point `1e39`"},
+      {R"({"preferences": {"volume": -1e300}})", "expected f32"},
+      {R"({"favorites": ["\udc00"]})", "lone surrogate in hex escape"},
+      {R"({"charm": "a\ud83c"})", "lone leading surrogate in hex escape"},
+      {"{\"charm\": \"a\"}\0{\"x\": 1}"sv, "NUL byte in the text"},
   };
   for (const auto& [text, message] : cases) {
     const auto s = app_state::read(text);
@@ -266,6 +277,179 @@ TEST(AppState, AnythingMalformedFailsTheWholeFile) {
     EXPECT_NE(s.error().message.find(message), std::string::npos)
         << text << " gave " << s.error().to_string();
   }
+}
+
+// Texts near the state file's own: the default file with leaves replaced by
+// values from the edges of what JSON and the fields can hold, keys dropped,
+// repeated or unknown. Whatever of it the reader takes must survive a write
+// and a read unchanged, or a saved state would be refused at the next start.
+class StateTexts {
+ public:
+  explicit StateTexts(std::uint32_t seed) : random_(seed) {
+    default_ = *json::parse(app_state::write(AppState{}));
+  }
+
+  std::string next() {
+    std::string out;
+    emit(default_, 0, out);
+    return out;
+  }
+
+ private:
+  bool chance(int percent) { return per_mille(percent * 10); }
+  bool per_mille(int n) { return std::uniform_int_distribution<int>(0, 999)(random_) < n; }
+  template <std::size_t N>
+  std::string_view pick(const std::string_view (&pool)[N]) {
+    return pool[std::uniform_int_distribution<std::size_t>(0, N - 1)(random_)];
+  }
+
+  std::string_view number() {
+    static constexpr std::string_view pool[] = {"0",
+                                                "-0",
+                                                "1",
+                                                "-1",
+                                                "0.5",
+                                                "1e39",
+                                                "-1e39",
+                                                "3.4028234e38",
+                                                "3.4028236e38",
+                                                "1e-46",
+                                                "1e-400",
+                                                "1.7976931348623157e308",
+                                                "2.5",
+                                                "1E2",
+                                                "0.1",
+                                                "255",
+                                                "256",
+                                                "65535",
+                                                "65536",
+                                                "4294967295",
+                                                "4294967296",
+                                                "18446744073709551615",
+                                                "18446744073709551616",
+                                                "-9223372036854775808",
+                                                "123456789.123456789",
+                                                "1.4",
+                                                "2.6"};
+    return pick(pool);
+  }
+  std::string_view string() {
+    static constexpr std::string_view pool[] = {R"("")",
+                                                R"("lucky-star")",
+                                                R"("a\u0000b")",
+                                                R"("\ud83c\udf40")",
+                                                R"("\udc00")",
+                                                R"("\ud800x")",
+                                                R"("caf\u00e9")",
+                                                R"("\"\\\/\b\f\n\r\t")",
+                                                "\"\xF0\x9F\x8D\x80\"",
+                                                "\"\xED\xA0\x80\"",
+                                                R"("system")",
+                                                R"("reduced")",
+                                                R"("full")",
+                                                R"("small")",
+                                                R"("extra-large")",
+                                                R"("CommandOrControl+Alt+S")",
+                                                R"("\u007f\u0080\uffff")"};
+    return pick(pool);
+  }
+  void scalar(std::string& out) {
+    switch (std::uniform_int_distribution<int>(0, 5)(random_)) {
+      case 0:
+        out += "null";
+        break;
+      case 1:
+        out += chance(50) ? "true" : "false";
+        break;
+      case 2:
+      case 3:
+        out += number();
+        break;
+      default:
+        out += string();
+    }
+  }
+  void leaf(const json::Value& value, std::string& out) {
+    if (!per_mille(40)) {
+      out += json::write_compact(value);
+      return;
+    }
+    // Mostly a value of the same kind, so that many texts still read.
+    if (value.is_number() && chance(80)) {
+      out += number();
+    } else if (value.is_string() && chance(80)) {
+      out += string();
+    } else if (value.is_bool() && chance(80)) {
+      out += value.as_bool() ? "false" : "true";
+    } else {
+      scalar(out);
+    }
+  }
+  void emit(const json::Value& value, int depth, std::string& out) {
+    if (value.is_object()) {
+      out += '{';
+      bool first = true;
+      auto member = [&](std::string_view key, const json::Value& inner) {
+        out += first ? "" : ",";
+        first = false;
+        out += json::quote(key);
+        out += ':';
+        emit(inner, depth + 1, out);
+      };
+      for (const json::Member& m : value.as_object()) {
+        if (chance(3))
+          continue;
+        member(m.key, m.value);
+        if (per_mille(2))
+          member(m.key, m.value);
+      }
+      if (chance(5))
+        member("unknown", json::Value(json::Array{1.5, "x", nullptr}));
+      out += '}';
+    } else if (value.is_array()) {
+      out += '[';
+      const std::size_t count = value.as_array().empty() && chance(30)
+                                    ? std::uniform_int_distribution<std::size_t>(1, 3)(random_)
+                                    : value.as_array().size();
+      for (std::size_t i = 0; i < count; ++i) {
+        out += i ? "," : "";
+        if (i < value.as_array().size()) {
+          emit(value.as_array()[i], depth + 1, out);
+        } else {
+          out += depth <= 1 ? string() : number();
+        }
+      }
+      out += ']';
+    } else if (value.is_null() && chance(10)) {
+      // An optional field: a value of its own kind, or any other.
+      out += chance(50) ? string() : number();
+    } else {
+      leaf(value, out);
+    }
+  }
+
+  std::mt19937 random_;
+  json::Value default_;
+};
+
+TEST(AppState, WhateverTheReaderTakesIsWrittenSoThatItReadsBackEqual) {
+  StateTexts texts(20240611);
+  int accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = texts.next();
+    const auto first = app_state::read(text);
+    if (!first)
+      continue;
+    ++accepted;
+    const std::string written = app_state::write(*first);
+    const auto again = app_state::read(written);
+    ASSERT_TRUE(again) << text << "\nwas written as\n"
+                       << written << "\nwhich reads as " << again.error().to_string();
+    EXPECT_EQ(*again, *first) << text;
+    EXPECT_EQ(app_state::write(*again), written) << text;
+  }
+  // The texts must reach the writer often enough to mean something.
+  EXPECT_GT(accepted, 150);
 }
 
 }  // namespace

@@ -179,6 +179,41 @@ TEST(CatalogEnvelope, ReadsTheCacheFileForm) {
   for (const Case& c : cases) {
     EXPECT_EQ(catalog::SignedCatalog::from_json_text(c.text).has_value(), c.reads) << c.text;
   }
+  // The server's answer is read by the same grammar; the two readers agree.
+  const std::string_view more[] = {
+      R"({"payload":"a\nb\u00e9","skip":[1.5e300,{"x":"\ud83c\udf40"}],"signature":"s"})",
+      R"({"payload":"e30=","skip":1e400,"signature":"AA=="})",
+      R"({"payload":"e30=","skip":1.8e308,"signature":"AA=="})",
+      R"({"payload":"e30=","skip":"\udc00","signature":"AA=="})",
+      R"({"payload":"\udc00","signature":"AA=="})",
+      R"({"payload":"e30=","signature":"AA==","payload":"x"})",
+      R"({"payload":{"deep":[[["x"]]]},"signature":"AA=="})",
+      R"({"payload":["x"],"signature":"AA=="})",
+      R"({"payload":"e30=","signature":"AA==","skip":[[[[)",
+      R"("just a text")",
+      "{\"payload\":\"e30=\",\"signature\":\"AA==\"}\0",
+      "{\"payload\":\"e30=\",\"signature\":\"AA==\",\"x\":\"\xff\"}",
+  };
+  auto agree = [](std::string_view text) {
+    const auto from_text = catalog::SignedCatalog::from_json_text(text);
+    const auto from_body = catalog::SignedCatalog::from_response(std::string(text));
+    ASSERT_EQ(from_body.has_value(), from_text.has_value())
+        << text << (from_body ? "" : " -> " + from_body.error());
+    if (from_text) {
+      EXPECT_EQ(*from_body, *from_text) << text;
+    } else {
+      EXPECT_EQ(from_body.error(), from_text.error().to_string()) << text;
+    }
+  };
+  for (const Case& c : cases)
+    agree(c.text);
+  for (std::string_view text : more)
+    agree(text);
+  const auto body = catalog::SignedCatalog::from_response(std::string(more[0]));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->payload, "a\nb\xC3\xA9");
+  EXPECT_EQ(body->signature, "s");
+
   const auto read = catalog::SignedCatalog::from_json_text(cases[1].text);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->payload, "e30=");

@@ -66,10 +66,17 @@ TEST(JsonRead, IntegersMustBeWholeAndFit) {
   }
 }
 
-TEST(JsonRead, FloatsTakeAnyNumber) {
+TEST(JsonRead, FloatsTakeAnyNumberWithinTheirRange) {
   EXPECT_EQ(*json::read_f32(parse("44")), 44.0f);
   EXPECT_EQ(*json::read_f32(parse("0.6")), 0.6f);
-  EXPECT_TRUE(std::isinf(*json::read_f32(parse("1e300"))));
+  EXPECT_EQ(*json::read_f32(parse("-3.4028234e38")), -std::numeric_limits<float>::max());
+  // Below the smallest single-precision step: the nearest value is zero.
+  EXPECT_EQ(*json::read_f32(parse("1e-50")), 0.0f);
+  // Past single precision it would be infinite, which no writer gives back.
+  EXPECT_EQ(json::read_f32(parse("1e39")).error().message,
+            "invalid value: floating point `1e39`, expected f32");
+  EXPECT_FALSE(json::read_f32(parse("-1e300")));
+  EXPECT_EQ(*json::read_f64(parse("1e300")), 1e300);
   EXPECT_EQ(json::read_f32(parse("true")).error().message,
             "invalid type: boolean `true`, expected f32");
 }

@@ -70,6 +70,20 @@ TEST(JsonParse, RefusesMalformedInputWithItsPosition) {
       {"NaN", "expected value", {1, 1}},
       {"", "EOF while parsing a value", {1, 0}},
       {"\"\xff\"", "invalid unicode code point or control character in string", {1, 2}},
+      // The reader would stop at a NUL as at the end of the text.
+      {std::string("123\0 456", 8), "NUL byte in the text", {1, 4}},
+      {std::string("[\"a\0\"]", 6), "NUL byte in the text", {1, 4}},
+      {std::string("{}\0", 3), "NUL byte in the text", {1, 3}},
+      // A surrogate escape stands only as the first half of a pair.
+      {R"("\udc00")", "lone surrogate in hex escape", {1, 8}},
+      {R"(["a\udfff b"])", "lone surrogate in hex escape", {1, 13}},
+      {R"({"\udc00": 1})", "lone surrogate in hex escape", {1, 10}},
+      {R"("\ud83c")", "lone leading surrogate in hex escape", {1, 2}},
+      {R"("\ud83c\ud83c")", "lone leading surrogate in hex escape", {1, 2}},
+      // A number a double cannot hold is no infinity.
+      {"1.8e308", "number out of range", {1, 1}},
+      {"[-9e308]", "number out of range", {1, 2}},
+      {"1e400", "number out of range", {1, 1}},
   };
   for (const Case& c : cases) {
     const auto v = json::parse(c.text);
@@ -78,6 +92,18 @@ TEST(JsonParse, RefusesMalformedInputWithItsPosition) {
     EXPECT_EQ(v.error().position, c.position)
         << c.text << " at " << v.error().position.line << ":" << v.error().position.column;
   }
+}
+
+TEST(JsonParse, NumbersNearTheEdgesOfADouble) {
+  EXPECT_EQ(json::parse("1.7976931348623157e308")->as_f64(), std::numeric_limits<double>::max());
+  // Too small to tell from zero: zero, keeping the sign.
+  const auto tiny = json::parse("-1e-400");
+  ASSERT_TRUE(tiny);
+  EXPECT_EQ(tiny->as_f64(), 0.0);
+  EXPECT_TRUE(std::signbit(tiny->as_f64()));
+  EXPECT_EQ(json::parse("0.0000000000000000000000000000000000000000000000000001e-300")->as_f64(),
+            0.0);
+  EXPECT_EQ(json::parse("4.9e-324")->as_f64(), std::numeric_limits<double>::denorm_min());
 }
 
 TEST(JsonParse, LimitsNesting) {

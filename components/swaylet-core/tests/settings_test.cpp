@@ -203,12 +203,14 @@ TEST(PreferencesJson, MissingKeysTakeDefaultsAndUnknownKeysAreSkipped) {
 }
 
 TEST(PreferencesJson, ConvertsNumbersToSinglePrecision) {
-  const auto p = read_text(R"({"volume": 0.1, "sizeScale": 2, "cordScale": 1e60})");
+  const auto p = read_text(R"({"volume": 0.1, "sizeScale": 2, "cordScale": 1e-60})");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->volume, 0.1f);
   EXPECT_EQ(p->size_scale, 2.0f);
-  EXPECT_TRUE(std::isinf(p->cord_scale));
-  EXPECT_EQ(p->sanitized().cord_scale, 0.5f);
+  EXPECT_EQ(p->cord_scale, 0.0f);
+  // Past single precision a number is no value of the field at all.
+  EXPECT_EQ(read_text(R"({"cordScale": 1e60})").error().message,
+            "invalid value: floating point `1e60`, expected f32");
 }
 
 TEST(PreferencesJson, ABadValueFailsTheWholeRead) {

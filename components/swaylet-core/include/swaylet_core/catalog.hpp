@@ -39,6 +39,12 @@ struct SignedCatalog {
   // white space.
   static std::expected<SignedCatalog, json::Error> from_json_text(std::string_view text);
 
+  // The same grammar read from a server's answer, whose body is used up:
+  // nothing is built but the two texts (unknown members are read and
+  // checked, never stored), so a hostile body costs little beyond itself.
+  // Any failure is the reader's text; the caller words it its own way.
+  static std::expected<SignedCatalog, std::string> from_response(std::string body);
+
   // The compact form for the cache file: "payload" then "signature", the
   // texts as received, no white space, no final line break.
   std::string to_json_text() const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -140,8 +141,18 @@ struct ParseOptions {
 };
 
 // Reads one JSON text. Refuses a byte-order mark, content after the value,
-// invalid UTF-8, comments, trailing commas, NaN and nesting past max_depth.
+// invalid UTF-8, a NUL byte, a surrogate escape without its pair, a number
+// beyond a double's range, comments, trailing commas, NaN and nesting past
+// max_depth. A number too small for a double reads as zero.
 std::expected<Value, Error> parse(std::string_view text, ParseOptions options = {});
+
+// For a large text of which only a few top-level members matter: the
+// top-level value with only the members named in `keep` (a scalar whole, an
+// array or object empty: its kind is all a reader learns of it). Everything
+// else is read and checked as parse() does, but never stored, and strings are
+// decoded in place, so `text` is used up (its content is lost).
+std::expected<Value, Error> parse_members(std::string& text, std::span<const std::string_view> keep,
+                                          ParseOptions options = {});
 
 // Two-space pretty form: each member or element on its own line, "key": value,
 // empty containers as {} and [], no line break after the last brace.

@@ -51,7 +51,7 @@ std::expected<std::uint32_t, Error> read_u32(const Value& v);
 std::expected<std::uint64_t, Error> read_u64(const Value& v);
 std::expected<std::int32_t, Error> read_i32(const Value& v);
 std::expected<std::int64_t, Error> read_i64(const Value& v);
-// Rounded to single precision; a magnitude beyond its range becomes infinite.
+// Rounded to single precision; a magnitude beyond its range is "invalid value".
 std::expected<float, Error> read_f32(const Value& v);
 std::expected<double, Error> read_f64(const Value& v);
 // One of `names` (compared exactly); returns its index.
