@@ -38,9 +38,11 @@ bench: deps
 
 # libFuzzer targets under AddressSanitizer (not run in CI); run one with e.g.
 # build-fuzz/fuzz/picture_decode_fuzz -max_total_time=600 CORPUS_DIR
+# (those of the application's own readers with ASAN_OPTIONS=detect_leaks=0:
+# GTK keeps its one-time allocations to the end).
 FUZZ_BUILD_DIR ?= build-fuzz
 fuzz: deps
-	@cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWAYLET_FUZZ=ON -DSWAYLET_SANITIZE=ON -DSWAYLET_DESKTOP=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWAYLET_FUZZ=ON -DSWAYLET_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
 
 format:

@@ -125,13 +125,29 @@ class TrackingStream {
   const char* cursor() const { return writable_ != nullptr ? writable_ + offset_ : nullptr; }
   // Only used in place, where a decoded string never outruns its source.
   Ch* PutBegin() { return write_ = writable_ + offset_; }
-  void Put(Ch c) { *write_++ = c; }
+  // Never ahead of what was read: a byte sequence cut off by the end of the
+  // text makes the reader put bytes it never took, and the text ends there.
+  void Put(Ch c) {
+    if (write_ < writable_ + offset_)
+      *write_++ = c;
+  }
   void Flush() {}
   std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(write_ - begin); }
 
   Position position() const { return position_; }
   // The position of the byte at `offset`, counting that byte as read.
   Position position_at(std::size_t offset) const {
+    if (writable_ != nullptr && offset <= offset_) {
+      // Read in place, the bytes behind the cursor may have been written
+      // over. A failure lies within the token being read, which holds no
+      // line break: count back along the current line.
+      const auto back = static_cast<std::uint32_t>(offset_ - offset);
+      Position p = position_;
+      p.column = p.column >= back ? p.column - back : 0;
+      if (offset < text_.size() && (offset < offset_ || text_[offset] != '\n'))
+        ++p.column;
+      return p;
+    }
     Position p;
     for (std::size_t i = 0; i < offset && i < text_.size(); ++i) {
       if (text_[i] == '\n') {

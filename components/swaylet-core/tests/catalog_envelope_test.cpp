@@ -193,6 +193,10 @@ TEST(CatalogEnvelope, ReadsTheCacheFileForm) {
       R"("just a text")",
       "{\"payload\":\"e30=\",\"signature\":\"AA==\"}\0",
       "{\"payload\":\"e30=\",\"signature\":\"AA==\",\"x\":\"\xff\"}",
+      // A character's first byte at the very end: nothing may be written
+      // past the body while it is read in place.
+      "\"ppa8888~8888.\xf1&",
+      "{\"payload\":\"\xf0",
   };
   auto agree = [](std::string_view text) {
     const auto from_text = catalog::SignedCatalog::from_json_text(text);
