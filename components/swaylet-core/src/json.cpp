@@ -5,6 +5,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -113,6 +114,7 @@ class TrackingStream {
     }
     const Ch c = text_[offset_++];
     if (c == '\n') {
+      recent_breaks_[breaks_seen_++ % recent_breaks_.size()] = offset_ - 1;
       ++position_.line;
       position_.column = 0;
     } else {
@@ -139,12 +141,29 @@ class TrackingStream {
   Position position_at(std::size_t offset) const {
     if (writable_ != nullptr && offset <= offset_) {
       // Read in place, the bytes behind the cursor may have been written
-      // over. A failure lies within the token being read, which holds no
-      // line break: count back along the current line.
-      const auto back = static_cast<std::uint32_t>(offset_ - offset);
+      // over; the line breaks read last tell the lines instead. A failure
+      // lies within the token being read, a few bytes at most.
       Position p = position_;
-      p.column = p.column >= back ? p.column - back : 0;
-      if (offset < text_.size() && (offset < offset_ || text_[offset] != '\n'))
+      bool at_break = false;
+      std::size_t line_start = offset_ - position_.column;
+      const std::size_t known = std::min(breaks_seen_, recent_breaks_.size());
+      for (std::size_t back = 0; back < known && line_start > offset; ++back) {
+        const std::size_t at = recent_breaks_[(breaks_seen_ - 1 - back) % recent_breaks_.size()];
+        if (at < offset)
+          break;
+        at_break = at_break || at == offset;
+        --p.line;
+        // The start of the line that ends at this break.
+        line_start = 0;
+        if (back + 1 < known) {
+          line_start =
+              recent_breaks_[(breaks_seen_ - 2 - back) % recent_breaks_.size()] + 1;
+        } else if (breaks_seen_ > known) {
+          line_start = offset;  // further back than remembered: a best guess
+        }
+      }
+      p.column = static_cast<std::uint32_t>(offset - std::min(offset, line_start));
+      if (offset < text_.size() && !at_break && !(offset == offset_ && text_[offset] == '\n'))
         ++p.column;
       return p;
     }
@@ -167,6 +186,10 @@ class TrackingStream {
   std::string_view text_;
   char* writable_ = nullptr;
   char* write_ = nullptr;
+  // Where the last line breaks were read, for positions behind the cursor
+  // when reading in place.
+  std::array<std::size_t, 8> recent_breaks_{};
+  std::size_t breaks_seen_ = 0;
   std::size_t offset_ = 0;
   Position position_;
 };
