@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "swaylet_shell/app_folder.hpp"
+
 namespace swaylet_desktop {
 
 inline constexpr std::string_view kAppIdentifier = "com.quillmarsh.swaylet";
@@ -22,17 +24,15 @@ struct AppPaths {
   friend bool operator==(const AppPaths&, const AppPaths&) = default;
 };
 
-// The paths from the environment's values (absent when unset). An unset,
-// empty or relative XDG_DATA_HOME is ignored, as the XDG rules say; without
-// an absolute HOME there is no folder: "no home folder".
+// The paths from the environment's values (absent when unset), under the
+// data folder swaylet_shell::data_home gives the shell too.
 std::expected<AppPaths, std::string> app_paths(std::optional<std::string_view> xdg_data_home,
                                                std::optional<std::string_view> home);
 
 // The same from this process's environment.
 std::expected<AppPaths, std::string> app_paths_from_environment();
 
-// Creates `folder` readable by its owner only (0700), with any missing
-// ancestors; an existing folder is left as it is.
-std::expected<void, std::string> create_private_folder(const std::filesystem::path& folder);
+// The one way the application's folder is made (0700).
+using swaylet_shell::create_private_folder;
 
 }  // namespace swaylet_desktop

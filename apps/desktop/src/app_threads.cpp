@@ -17,13 +17,27 @@ Threads::~Threads() {
   stop();
 }
 
-void Threads::stop() {
+void Threads::abandon() {
+  abandon_source_.request_stop();
+  wake();
+}
+
+void Threads::wake() {
   stop_source_.request_stop();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
+}
+
+std::size_t Threads::count() const {
+  std::lock_guard lock(mutex_);
+  return threads_.size();
+}
+
+void Threads::stop() {
+  wake();
   std::list<Running> running;
   {
     std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <list>
 #include <memory>
@@ -34,13 +35,25 @@ class Threads {
   // False when it cannot start: the application is stopping, or the system
   // has no thread to give.
   bool start(std::function<void()> body);
+  // Wakes every sleeping thread so that it ends, then joins them all: work in
+  // flight (a sync, the report) is waited for.
   void stop();
-  // Requested by stop(): a thread that sleeps by itself wakes and ends.
+  // Requested by stop() and abandon(): a thread that sleeps by itself wakes and ends.
   std::stop_token stop_token() const { return stop_source_.get_token(); }
+  // At quit, without waiting: work in flight gives up at once (transfers end
+  // when abandon_token() is stopped) and sleepers wake. stop() still joins.
+  void abandon();
+  std::stop_token abandon_token() const { return abandon_source_.get_token(); }
+  // Threads started and not yet joined (a finished one counts until the next
+  // start joins it).
+  std::size_t count() const;
 
  private:
+  void wake();
+
   std::stop_source stop_source_;
-  std::mutex mutex_;
+  std::stop_source abandon_source_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
   struct Running {

@@ -53,7 +53,10 @@ bool install_report(App& app, const std::string& install_id) {
   std::string device = app.options.computer_name ? app.options.computer_name() : std::string();
   json::Value body = install_report_body(app.options.version, clean_device_name(device), install_id,
                                          locale_tag(app.desktop.system_locale()));
-  auto answer = server::call_function(app.options.endpoints, "swaylet-install", body);
+  auto answer = server::call_function(app.options.endpoints, "swaylet-install", body,
+                                      app.threads.abandon_token());
+  if (!answer && app.threads.abandon_token().stop_requested())
+    return false;  // quitting: the next start reports
   if (!answer) {
     std::cerr << "[swaylet] install report failed: " << answer.error() << "\n";
     return false;

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -77,6 +78,16 @@ std::int64_t utc_offset_now() {
   return local.tm_gmtoff;
 }
 
+// What the process said on the session bus last (the tray leaving, the answer
+// to the menu click that quit) goes out before the process ends with it.
+void flush_session_bus() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr)
+    return;
+  g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+}
+
 std::optional<std::string_view> environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
@@ -147,7 +158,7 @@ int main(int argc, char** argv) {
   // Browsers reach the program that the scheme's entry names: keep it ours.
   const auto& config = (*shell)->context().config;
   if (auto kept = links::keep_scheme_registered(
-          g_get_user_data_dir(), config.identifier, config.product_name,
+          paths->folder.parent_path(), config.identifier, config.product_name,
           swaylet_shell::current_program(), swaylet_shell::register_link_scheme);
       !kept) {
     fmt::print(stderr, "[swaylet] could not register swaylet links: {}\n", kept.error());
@@ -160,6 +171,17 @@ int main(int argc, char** argv) {
     }
   });
   const int code = (*shell)->run();
+  // The user asked to quit: nothing of the program stays on screen while
+  // its threads wind down.
+  overlay.set_visible(false);
+  desktop.hide_status_icon();
+  gdk_display_flush(gdk_display_get_default());
+  flush_session_bus();
+  // A launch from now on must start a program of its own, not be handed to
+  // this one, which would take it and drop it.
+  instance.stop();
+  // Transfers in flight give up at once, so no join below waits for a server.
+  app.threads.abandon();
   // Commands still running use the application object, which goes before the
   // shell: let them finish first.
   (*shell)->tasks().stop();

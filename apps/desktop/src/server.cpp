@@ -62,6 +62,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
+// Called often while a transfer runs, and at least once a second while it
+// waits: a stop request aborts it from inside.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
@@ -145,44 +151,97 @@ std::vector<std::string> candidate_urls(const Endpoints& endpoints, std::string_
   return {std::string(url)};
 }
 
-HttpAgent::HttpAgent(void* handle, const Endpoints& endpoints)
+HttpAgent::HttpAgent(void* handle, void* multi, const Endpoints& endpoints, std::stop_token stop)
     : handle_(handle),
+      multi_(multi),
       allow_plain_http_(endpoints.allow_plain_http),
-      request_timeout_(endpoints.request_timeout) {}
+      request_timeout_(endpoints.request_timeout),
+      stop_(std::move(stop)) {}
 
 HttpAgent::HttpAgent(HttpAgent&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
+      multi_(std::exchange(other.multi_, nullptr)),
       allow_plain_http_(other.allow_plain_http_),
-      request_timeout_(other.request_timeout_) {}
+      request_timeout_(other.request_timeout_),
+      stop_(std::move(other.stop_)) {}
 
 HttpAgent& HttpAgent::operator=(HttpAgent&& other) noexcept {
   if (this != &other) {
-    if (handle_ != nullptr) {
-      curl_easy_cleanup(static_cast<CURL*>(handle_));
-    }
+    release();
     handle_ = std::exchange(other.handle_, nullptr);
+    multi_ = std::exchange(other.multi_, nullptr);
     allow_plain_http_ = other.allow_plain_http_;
     request_timeout_ = other.request_timeout_;
+    stop_ = std::move(other.stop_);
   }
   return *this;
 }
 
 HttpAgent::~HttpAgent() {
-  if (handle_ != nullptr) {
-    curl_easy_cleanup(static_cast<CURL*>(handle_));
-  }
+  release();
 }
 
-std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints) {
+void HttpAgent::release() {
+  if (handle_ != nullptr)
+    curl_easy_cleanup(static_cast<CURL*>(handle_));
+  if (multi_ != nullptr)
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  handle_ = nullptr;
+  multi_ = nullptr;
+}
+
+std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints, std::stop_token stop) {
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
   if (info == nullptr || info->ssl_version == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
     return std::unexpected("TLS unavailable: no TLS support in libcurl");
   }
   CURL* handle = curl_easy_init();
-  if (handle == nullptr) {
+  CURLM* multi = curl_multi_init();
+  if (handle == nullptr || multi == nullptr) {
+    curl_easy_cleanup(handle);
+    curl_multi_cleanup(multi);
     return std::unexpected("TLS unavailable: could not create an HTTP client");
   }
-  return HttpAgent(handle, endpoints);
+  return HttpAgent(handle, multi, endpoints, std::move(stop));
+}
+
+// The transfer of the prepared handle, run on the agent's own multi handle
+// so that a stop request can wake the wait for the network at once.
+int HttpAgent::perform() {
+  CURL* curl = static_cast<CURL*>(handle_);
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  if (stop_.stop_requested())
+    return CURLE_ABORTED_BY_CALLBACK;
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+    return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  {
+    std::stop_callback wake(stop_, [multi] { curl_multi_wakeup(multi); });
+    while (true) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        CURLMsg* message = curl_multi_info_read(multi, &left);
+        result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                    : CURLE_FAILED_INIT;
+        break;
+      }
+      if (stop_.stop_requested()) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+  }
+  curl_multi_remove_handle(multi, curl);
+  return result;
 }
 
 Outcome HttpAgent::send(const std::string& url, const Request& request) {
@@ -213,6 +272,9 @@ Outcome HttpAgent::send(const std::string& url, const Request& request) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop_);
 
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
@@ -230,8 +292,13 @@ Outcome HttpAgent::send(const std::string& url, const Request& request) {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const auto code = static_cast<CURLcode>(perform());
   curl_slist_free_all(headers);
+  if (code == CURLE_ABORTED_BY_CALLBACK && stop_.stop_requested()) {
+    RequestError error;
+    error.description = std::string(kStoppedText);
+    return std::unexpected(std::move(error));
+  }
 
   const bool cut_at_limit =
       code == CURLE_WRITE_ERROR && transfer.body_too_long && transfer.keep_body_prefix;
@@ -267,6 +334,9 @@ Outcome send_over_candidates(const Endpoints& endpoints, HttpAgent& agent, std::
     if (outcome) {
       return outcome;
     }
+    // Stopped is no failure of the server: there is nothing to say or retry.
+    if (agent.stopped())
+      break;
     fmt::print(stderr, "[swaylet] {}: {}\n", candidates[i], outcome.error().description);
     if (!moves_on(outcome.error())) {
       break;
@@ -289,8 +359,9 @@ Outcome post_json(const Endpoints& endpoints, HttpAgent& agent, std::string_view
 }
 
 std::expected<swaylet_core::json::Value, std::string> call_function(
-    const Endpoints& endpoints, std::string_view name, const swaylet_core::json::Value& value) {
-  auto agent = http_agent(endpoints);
+    const Endpoints& endpoints, std::string_view name, const swaylet_core::json::Value& value,
+    std::stop_token stop) {
+  auto agent = http_agent(endpoints, std::move(stop));
   if (!agent) {
     return std::unexpected(agent.error());
   }
@@ -303,6 +374,8 @@ std::expected<swaylet_core::json::Value, std::string> call_function(
     }
     return std::move(*parsed);
   }
+  if (agent->stopped())
+    return std::unexpected(std::string(kStoppedText));
   if (outcome.error().kind == RequestError::Kind::transport) {
     return std::unexpected(network_error_text(outcome.error()));
   }

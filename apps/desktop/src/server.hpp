@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,9 +75,14 @@ using Outcome = std::expected<Response, RequestError>;
 // The URLs to try in order: the relay first for a URL on the backend origin.
 std::vector<std::string> candidate_urls(const Endpoints& endpoints, std::string_view url);
 
+// What a request answers once its agent's stop was requested.
+inline constexpr std::string_view kStoppedText = "stopped";
+
 // A blocking HTTP client for one operation: TLS 1.2 or newer with verified
 // certificates, 15 s per request, at most 5 redirects, no proxy. Connections
-// are kept for reuse by the requests of the same agent.
+// are kept for reuse by the requests of the same agent. A request in flight
+// when the agent's stop token is stopped ends at once, as a transport error
+// described as kStoppedText, and so does every later one.
 class HttpAgent {
  public:
   HttpAgent(HttpAgent&& other) noexcept;
@@ -87,17 +93,23 @@ class HttpAgent {
 
   // Sends one request to one URL.
   Outcome send(const std::string& url, const Request& request);
+  bool stopped() const { return stop_.stop_requested(); }
 
  private:
-  friend std::expected<HttpAgent, std::string> http_agent(const Endpoints&);
-  HttpAgent(void* handle, const Endpoints& endpoints);
+  friend std::expected<HttpAgent, std::string> http_agent(const Endpoints&, std::stop_token);
+  HttpAgent(void* handle, void* multi, const Endpoints& endpoints, std::stop_token stop);
+  void release();
+  int perform();
   void* handle_;
+  void* multi_;
   bool allow_plain_http_;
   std::chrono::milliseconds request_timeout_;
+  std::stop_token stop_;
 };
 
 // "TLS unavailable: …" when no client can be built.
-std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints);
+std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints,
+                                                 std::stop_token stop = {});
 
 // Tries the candidates of `url` in order and returns the first answer, or
 // the last error; each failed attempt is printed.
@@ -110,7 +122,8 @@ Outcome post_json(const Endpoints& endpoints, HttpAgent& agent, std::string_view
 
 // Calls a backend function; its JSON answer, or a text to show the user.
 std::expected<swaylet_core::json::Value, std::string> call_function(
-    const Endpoints& endpoints, std::string_view name, const swaylet_core::json::Value& value);
+    const Endpoints& endpoints, std::string_view name, const swaylet_core::json::Value& value,
+    std::stop_token stop = {});
 
 std::string network_error_text(const RequestError& error);
 

@@ -85,6 +85,11 @@ std::expected<void, std::string> ShellDesktop::create_status_icon(
   return icon_->set_menu(entries);
 }
 
+void ShellDesktop::hide_status_icon() {
+  if (icon_)
+    icon_->hide();
+}
+
 bool ShellDesktop::has_status_icon() const {
   return icon_ != nullptr;
 }

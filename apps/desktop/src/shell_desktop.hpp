@@ -24,6 +24,8 @@ class ShellDesktop final : public DesktopPort {
   // What a chosen status-menu item or pressed global key runs.
   void set_menu_handler(std::function<void(const std::string&)> handler);
   void set_hot_key_handler(std::function<void(const std::string&)> handler);
+  // Takes the status icon out of the tray (at quit).
+  void hide_status_icon();
 
   bool on_main_thread() const override;
   bool post(std::function<void()> closure) override;

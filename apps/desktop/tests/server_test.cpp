@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "test_http_server.hpp"
 
@@ -170,6 +172,61 @@ TEST(HttpAgent, RefusesPlainHttpAndOverlongBodiesAndEndlessRedirects) {
   EXPECT_TRUE(agent->send(origin.origin() + "/hop1", {}));   // five redirects
   EXPECT_FALSE(agent->send(origin.origin() + "/hop0", {}));  // six
   EXPECT_FALSE(agent->send(origin.origin() + "/cut", {}));   // connection cut mid-body
+}
+
+TEST(HttpAgent, AStopEndsATransferThatTricklesAndEveryLaterOne) {
+  // One byte a second: the whole answer would take a minute and a half.
+  TestHttpServer slow([](const HttpRequest&) {
+    HttpReply reply(200, std::string(90, 'x'));
+    reply.byte_interval = std::chrono::seconds(1);
+    return reply;
+  });
+  const server::Endpoints endpoints{slow.origin(), slow.origin() + "/swaylet-api", true};
+  std::stop_source quit;
+  auto agent = server::http_agent(endpoints, quit.get_token());
+  ASSERT_TRUE(agent);
+  std::promise<server::Outcome> result;
+  auto outcome = result.get_future();
+  testing::internal::CaptureStderr();
+  std::jthread transfer(
+      [&] { result.set_value(server::get(endpoints, slow.origin() + "/catalog.json", *agent)); });
+  // Stop once the answer has begun to trickle in.
+  while (slow.requests().empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  quit.request_stop();
+  // Far sooner than the trickle would end, or than a request's time limit.
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const server::Outcome stopped = outcome.get();
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().description, server::kStoppedText);
+  // The relay was stopped, so the direct address was never tried, and
+  // nothing blamed the server.
+  EXPECT_EQ(slow.requests().size(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const auto later = agent->send(slow.origin() + "/x", {});
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().description, server::kStoppedText);
+  EXPECT_EQ(slow.requests().size(), 1u);
+}
+
+TEST(CallFunction, AStoppedCallSaysSoAndNotThatTheNetworkFailed) {
+  TestHttpServer slow([](const HttpRequest&) {
+    HttpReply reply(200, "{}");
+    reply.byte_interval = std::chrono::seconds(1);
+    return reply;
+  });
+  const server::Endpoints endpoints{slow.origin(), "", true};
+  std::stop_source quit;
+  std::jthread stopper([&] {
+    while (slow.requests().empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    quit.request_stop();
+  });
+  const auto answer =
+      server::call_function(endpoints, "swaylet-install", json::Object{}, quit.get_token());
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), server::kStoppedText);
 }
 
 TEST(CallFunction, AnswersAndTexts) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -265,6 +267,37 @@ TEST(AppPaths, PrivateFolderIsCreatedOnceAndAFileInTheWayIsAnError) {
 
   write(dir.path() / "file", "x");
   EXPECT_FALSE(swaylet_desktop::create_private_folder(dir.path() / "file"));
+
+  // A folder an earlier version left open keeps its content and is closed.
+  const fs::path open = dir.path() / "open";
+  fs::create_directories(open);
+  write(open / "state.json", "{}");
+  ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+  ASSERT_TRUE(swaylet_desktop::create_private_folder(open));
+  ASSERT_EQ(::stat(open.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(open / "state.json"));
+}
+
+TEST(AppPaths, TheShellAndTheApplicationAgreeOnTheFolder) {
+  TempFolder dir;
+  const std::string data = (dir.path() / "data").string();
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> kept =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const auto made = swaylet_shell::create_app_folder(swaylet_desktop::kAppIdentifier);
+  const auto paths = swaylet_desktop::app_paths_from_environment();
+  if (kept)
+    ::setenv("XDG_DATA_HOME", kept->c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  ASSERT_TRUE(made) << made.error();
+  ASSERT_TRUE(paths) << paths.error();
+  EXPECT_EQ(*made, paths->folder);
+  struct stat info {};
+  ASSERT_EQ(::stat(made->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -50,6 +50,22 @@ void send_all(int fd, std::string_view data) {
   }
 }
 
+}  // namespace
+
+void TestHttpServer::trickle(int fd, std::string_view body, std::chrono::milliseconds interval) {
+  for (char byte : body) {
+    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+      return;  // the client hung up
+    const auto until = std::chrono::steady_clock::now() + interval;
+    while (!stopping_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (stopping_)
+      return;
+  }
+}
+
+namespace {
+
 bool read_request(int fd, HttpRequest& request) {
   std::string data;
   char buffer[4096];
@@ -173,8 +189,14 @@ void TestHttpServer::serve() {
       }
       head += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", reply.body.size());
       send_all(fd, head);
-      send_all(fd, reply.cut_after ? std::string_view(reply.body).substr(0, *reply.cut_after)
-                                   : std::string_view(reply.body));
+      const std::string_view body = reply.cut_after
+                                        ? std::string_view(reply.body).substr(0, *reply.cut_after)
+                                        : std::string_view(reply.body);
+      if (reply.byte_interval.count() > 0) {
+        trickle(fd, body, reply.byte_interval);
+      } else {
+        send_all(fd, body);
+      }
     }
     ::close(fd);
   }

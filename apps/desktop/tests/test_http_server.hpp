@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,6 +38,9 @@ struct HttpReply {
   std::chrono::milliseconds delay{0};
   // Announce the whole body but send only this many bytes, then hang up.
   std::optional<std::size_t> cut_after;
+  // Send the body one byte at a time, this long apart (a server that
+  // trickles), until it is sent, the client hangs up or the server stops.
+  std::chrono::milliseconds byte_interval{0};
 };
 
 class TestHttpServer {
@@ -54,6 +58,7 @@ class TestHttpServer {
 
  private:
   void serve();
+  void trickle(int fd, std::string_view body, std::chrono::milliseconds interval);
 
   Handler handler_;
   int listen_fd_ = -1;

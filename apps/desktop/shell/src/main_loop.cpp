@@ -110,7 +110,10 @@ int MainLoop::run() {
       return state_->exit_code;
     state_->running = true;
   }
-  g_main_loop_run(state_->loop);
+  // An exit asked for before the loop ran (a start-up that failed) would
+  // otherwise be lost: quitting a loop that is not running does nothing.
+  if (!state_->quitting)
+    g_main_loop_run(state_->loop);
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(state_->mutex);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "swaylet_shell/app_folder.hpp"
 #include "swaylet_shell/bridge.hpp"
 
 namespace swaylet_shell {
@@ -83,7 +84,9 @@ struct WebWindow {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
-  std::string foreign_load_allowed;  // tests only: one load outside our scheme
+#ifdef SWAYLET_SHELL_TEST_DOORS
+  std::string foreign_load_allowed;  // one load outside our scheme
+#endif
   bool content_protected = false;
   bool resizable = true;
 };
@@ -195,10 +198,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   std::string_view target = uri ? uri : "";
   if (is_app_url(target))
     return FALSE;
+#ifdef SWAYLET_SHELL_TEST_DOORS
   if (!window->foreign_load_allowed.empty() && target == window->foreign_load_allowed) {
     window->foreign_load_allowed.clear();
     return FALSE;
   }
+#endif
   // The policy covers what pages load, not where they go: keep every view on
   // our own pages.
   log_line("refused to leave the application's pages for " + std::string(target));
@@ -421,14 +426,14 @@ Shell::~Shell() {
 
 std::expected<std::unique_ptr<Shell>, std::string> Shell::create(AppContext context) {
   auto impl = std::make_unique<Impl>();
-  impl->data_dir = std::filesystem::path(g_get_user_data_dir()) / context.config.identifier;
+  // The application's folder is private from its first moment: whatever
+  // comes later finds it made and must not find it open.
+  auto folder = create_app_folder(context.config.identifier);
+  if (!folder)
+    return std::unexpected(folder.error());
+  impl->data_dir = std::move(*folder);
   std::filesystem::path cache_dir =
       std::filesystem::path(g_get_user_cache_dir()) / context.config.identifier;
-  std::error_code error;
-  std::filesystem::create_directories(impl->data_dir, error);
-  if (error) {
-    return std::unexpected("cannot create " + impl->data_dir.string() + ": " + error.message());
-  }
   impl->context = std::move(context);
   impl->cache_dir = cache_dir;
   impl->icon = icon_pixbuf(impl->context.default_window_icon);
@@ -813,6 +818,7 @@ bool Shell::request_exit(std::optional<int> code) {
   return impl_->loop.request_exit(code);
 }
 
+#ifdef SWAYLET_SHELL_TEST_DOORS
 struct ShellTesting {
   static std::expected<void, std::string> load_foreign(Shell& shell, std::string_view label,
                                                        std::string_view html,
@@ -832,5 +838,6 @@ std::expected<void, std::string> load_foreign_page_for_test(Shell& shell, std::s
                                                             std::string_view base_url) {
   return ShellTesting::load_foreign(shell, label, html, base_url);
 }
+#endif
 
 }  // namespace swaylet_shell

@@ -218,8 +218,12 @@ struct SingleInstance::Listener {
     }
     if (thread.joinable())
       thread.join();
-    if (socket)
+    if (socket) {
       ::unlink(path.c_str());
+      // Closed now, not with the process: a launch that connects from here
+      // on is refused and starts afresh.
+      socket.reset();
+    }
   }
 
   void serve(MainLoop& loop, std::function<void(std::vector<std::string>)> deliver) {
@@ -251,11 +255,13 @@ struct SingleInstance::Listener {
         log_line("ignoring a second launch: " + args.error());
         continue;
       }
-      write_all(client.fd, std::string_view(&kAcknowledge, 1));
+      // Acknowledged only once the loop has taken it: a launch that a
+      // quitting instance would drop is not told it was handed over.
       auto posted =
           loop.post([deliver, args = std::move(*args)]() mutable { deliver(std::move(args)); });
       if (!posted)
         return;
+      write_all(client.fd, std::string_view(&kAcknowledge, 1));
     }
   }
 };
@@ -318,6 +324,10 @@ SingleInstance SingleInstance::claim(std::string_view app_id, std::span<const st
 SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
 SingleInstance& SingleInstance::operator=(SingleInstance&&) noexcept = default;
 SingleInstance::~SingleInstance() = default;
+
+void SingleInstance::stop() {
+  listener_.reset();
+}
 
 bool SingleInstance::listening() const {
   return listener_ != nullptr;

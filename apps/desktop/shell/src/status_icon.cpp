@@ -72,6 +72,12 @@ std::expected<void, std::string> StatusIcon::set_menu(
   return {};
 }
 
+void StatusIcon::hide() {
+  // A passive item leaves the tray; the host needs no main loop of ours to
+  // learn it.
+  app_indicator_set_status(impl_->indicator, APP_INDICATOR_STATUS_PASSIVE);
+}
+
 void StatusIcon::set_tooltip(const std::string& text) {
   app_indicator_set_title(impl_->indicator, text.c_str());
 }

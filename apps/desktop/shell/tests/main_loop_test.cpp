@@ -27,6 +27,17 @@ TEST(MainLoop, ExitWithoutCodeIsRefusedAndQuitEndsWithItsCode) {
   EXPECT_EQ(loop.run(), 0);
 }
 
+TEST(MainLoop, ExitRequestedBeforeRunEndsTheRunAtOnce) {
+  MainLoop loop;
+  ASSERT_TRUE(loop.post([&] { EXPECT_TRUE(loop.request_exit(1)); }).has_value());
+  bool queued_ran = false;
+  std::thread([&] { (void)loop.post([&] { queued_ran = true; }); }).join();
+  // Without the early exit this run would never return.
+  EXPECT_EQ(loop.run(), 1);
+  EXPECT_FALSE(queued_ran);
+  EXPECT_FALSE(loop.post([] {}).has_value());
+}
+
 TEST(MainLoop, ClosuresPostedFromOtherThreadsRunOnTheMainThreadInOrder) {
   MainLoop loop;
   std::vector<int> order;

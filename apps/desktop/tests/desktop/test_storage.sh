@@ -22,11 +22,13 @@ storage_cleanup() {
   rm -rf "$work"
 }
 
-# Starts the server ($1) on `root` and points swaylet at it: storage, relay and
-# the test key. Fails when the server prints no origin within 10 s.
+# Starts the server ($1, with the options that follow) on `root` and points
+# swaylet at it: storage, relay and the test key. Fails when the server prints
+# no origin within 10 s.
 start_storage() {
   local storage="$1"
-  "$storage" "$root" >"$work/storage.log" &
+  shift
+  "$storage" "$@" "$root" >"$work/storage.log" &
   pids+=($!)
   for _ in $(seq 100); do
     [[ -s "$work/storage.log" ]] && break

@@ -3,6 +3,10 @@
 // on 127.0.0.1.
 //
 //   swaylet_test_storage ROOT      serve until SIGTERM or SIGINT
+//   swaylet_test_storage --trickle ROOT
+//                                  the same, every answer's body sent one byte
+//                                  a second (a server that keeps a transfer
+//                                  going for as long as a test needs)
 //   swaylet_test_storage --public-key
 //                                  print the key that verifies its catalogues
 //
@@ -193,13 +197,16 @@ class Storage {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--public-key") {
     fmt::print("{}\n", catalog_signing::test_key().public_base64());
     return 0;
   }
+  const bool trickle = !args.empty() && args[0] == "--trickle";
+  if (trickle)
+    args.erase(args.begin());
   if (args.size() != 1 || !fs::is_directory(args[0])) {
-    fmt::print(stderr, "usage: swaylet_test_storage ROOT | --public-key\n");
+    fmt::print(stderr, "usage: swaylet_test_storage [--trickle] ROOT | --public-key\n");
     return 2;
   }
 
@@ -211,7 +218,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
   Storage storage{fs::path(args[0])};
-  test_support::TestHttpServer http([&storage](const HttpRequest& r) { return storage.answer(r); });
+  test_support::TestHttpServer http([&storage, trickle](const HttpRequest& r) {
+    HttpReply reply = storage.answer(r);
+    if (trickle)
+      reply.byte_interval = std::chrono::seconds(1);
+    return reply;
+  });
   fmt::print("{}\n", http.origin());
   std::fflush(stdout);
 

@@ -158,10 +158,13 @@ class Shell {
   friend struct ShellTesting;
 };
 
-// For tests: let the next load of one window go to a page outside our scheme,
-// as a page that somehow got there would be.
+#ifdef SWAYLET_SHELL_TEST_DOORS
+// Only in the desktop tests' own build of the shell, never in the product: lets
+// the next load of one window go to a page outside our scheme, as a page that
+// somehow got there would be.
 std::expected<void, std::string> load_foreign_page_for_test(Shell& shell, std::string_view label,
                                                             std::string_view html,
                                                             std::string_view base_url);
+#endif
 
 }  // namespace swaylet_shell

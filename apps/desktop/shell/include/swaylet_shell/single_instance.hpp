@@ -44,6 +44,9 @@ class SingleInstance {
   // Delivers the arguments of each later launch to `on_second_launch` on the
   // main thread.
   void start(MainLoop& loop, std::function<void(std::vector<std::string>)> on_second_launch);
+  // Stops listening and removes the socket: a later launch finds nobody and
+  // becomes the running instance itself. Call it before anything slow at exit.
+  void stop();
 
  private:
   SingleInstance() = default;

@@ -28,6 +28,8 @@ class StatusIcon {
   // Replaces the whole menu.
   std::expected<void, std::string> set_menu(const std::vector<swaylet_core::MenuEntry>& entries);
   void set_tooltip(const std::string& text);
+  // Takes the icon out of the tray (at quit); the menu's answers still go out.
+  void hide();
 
   struct Impl;
 
