@@ -94,40 +94,67 @@ bool is_link_to_folder(const fs::directory_entry& entry) {
   return entry.is_symlink(error) && fs::is_directory(entry.path(), error);
 }
 
-// Plain files of a folder within the catalogue's limits, by name.
-std::optional<CharmFiles> read_plain_files(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator it(folder, error);
-  if (error) {
+// The record beside a version folder: the files that the catalogue which
+// listed this version gave, as that catalogue gave them. Only a version that
+// has one, and whose files still match it, may stand in for a newer version.
+fs::path record_path(const fs::path& cache, const std::string& id, std::uint32_t version) {
+  return cache / id / (std::to_string(version) + ".json");
+}
+
+std::string record_text(const CatalogCharm& charm) {
+  namespace json = swaylet_core::json;
+  json::Array files;
+  for (const CatalogFile& file : charm.files) {
+    files.push_back(json::Object{
+        {"path", {}, file.path}, {"sha256", {}, file.sha256}, {"size", {}, file.size}});
+  }
+  return json::write_compact(json::Object{{"files", {}, std::move(files)}});
+}
+
+// The record's files, read as strictly as the catalogue's own: a record that
+// is damaged vouches for nothing.
+std::optional<std::vector<CatalogFile>> read_record(const fs::path& path) {
+  namespace json = swaylet_core::json;
+  const auto text = read_whole_file(path);
+  if (!text) {
     return std::nullopt;
   }
-  CharmFiles files;
-  std::uintmax_t total = 0;
-  for (const auto& entry : it) {
-    if (!entry.is_regular_file(error) || entry.is_symlink(error)) {
-      return std::nullopt;
-    }
-    const std::uintmax_t size = entry.file_size(error);
-    if (error || size > kMaxFileBytes || files.size() == kMaxFilesPerCharm) {
-      return std::nullopt;
-    }
-    total += size;
-    if (total > kMaxCharmBytes) {
-      return std::nullopt;
-    }
-    auto content = read_whole_file(entry.path());
-    if (!content) {
-      return std::nullopt;
-    }
-    files.emplace_back(entry.path().filename().string(), std::move(*content));
-  }
-  std::sort(files.begin(), files.end());
-  const bool has_manifest = std::any_of(files.begin(), files.end(),
-                                        [](const auto& f) { return f.first == "manifest.json"; });
-  if (!has_manifest) {
+  const auto document = json::parse(*text);
+  const json::Value* files = document ? document->find("files") : nullptr;
+  if (files == nullptr || !files->is_array() || files->as_array().empty() ||
+      files->as_array().size() > kMaxFilesPerCharm) {
     return std::nullopt;
   }
-  return files;
+  std::vector<CatalogFile> out;
+  for (const json::Value& entry : files->as_array()) {
+    const json::Value* path_value = entry.find("path");
+    const json::Value* digest = entry.find("sha256");
+    const json::Value* size = entry.find("size");
+    if (path_value == nullptr || !path_value->is_string() || digest == nullptr ||
+        !digest->is_string() || size == nullptr || !size->as_u64() ||
+        *size->as_u64() > kMaxFileBytes) {
+      return std::nullopt;
+    }
+    const std::string& name = path_value->as_string();
+    // One plain name inside the version folder, as the catalogue allows.
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\") != std::string::npos) {
+      return std::nullopt;
+    }
+    out.push_back(CatalogFile{name, digest->as_string(), *size->as_u64()});
+  }
+  return out;
+}
+
+// Writes the record of a complete version unless it is there already.
+void keep_record(const fs::path& cache, const CatalogCharm& charm) {
+  const fs::path path = record_path(cache, charm.id, charm.version);
+  const std::string text = record_text(charm);
+  if (read_whole_file(path) == text) {
+    return;
+  }
+  // Without a record the version cannot stand in later; that is all.
+  (void)write_via_temp(path, text);
 }
 
 struct CachedState {
@@ -253,21 +280,31 @@ std::optional<FallbackVersion> fallback_version(const fs::path& cache, const Cat
   if (error || fs::is_symlink(cache / charm.id, error)) {
     return std::nullopt;
   }
+  // Only a version older than the catalogue's: a newer one is one the
+  // catalogue withdrew.
   std::vector<std::uint32_t> versions;
   for (const auto& entry : it) {
     if (!is_real_folder(entry)) {
       continue;
     }
     const auto version = version_folder_number(entry.path().filename().string());
-    if (version && *version != charm.version) {
+    if (version && *version < charm.version) {
       versions.push_back(*version);
     }
   }
+  // The one installed before is the newest of them that was ever complete.
   std::sort(versions.rbegin(), versions.rend());
   for (const std::uint32_t version : versions) {
-    if (auto files = read_plain_files(cache / charm.id / std::to_string(version))) {
-      return FallbackVersion{version, std::move(*files)};
+    const auto recorded = read_record(record_path(cache, charm.id, version));
+    if (!recorded) {
+      continue;
     }
+    const CatalogCharm earlier{charm.id, version, std::nullopt, *recorded};
+    auto files = load_cached_charm(cache, earlier);
+    if (!files) {
+      return std::nullopt;
+    }
+    return FallbackVersion{version, std::move(*files)};
   }
   return std::nullopt;
 }
@@ -338,6 +375,10 @@ void prune_charm_folders(const fs::path& cache, const std::vector<CatalogCharm>&
         keep.insert(std::to_string(fallback->version));
       }
     }
+    std::set<std::string> records;
+    for (const std::string& version : keep) {
+      records.insert(version + ".json");
+    }
     fs::directory_iterator inner(entry.path(), error);
     if (error) {
       continue;
@@ -347,12 +388,17 @@ void prune_charm_folders(const fs::path& cache, const std::vector<CatalogCharm>&
       if (keep.contains(version.path().filename().string())) {
         continue;
       }
+      const std::string name = version.path().filename().string();
       if (is_link_to_folder(version)) {
         fs::remove(version.path(), error);
       } else if (is_real_folder(version)) {
         fs::remove_all(version.path(), error);
+      } else if (name.ends_with(".json") && !records.contains(name) &&
+                 version_folder_number(name.substr(0, name.size() - 5))) {
+        // The record of a version that is gone.
+        fs::remove(version.path(), error);
       }
-      // Plain files are no version folder and stay.
+      // Other plain files are no version folder and stay.
     }
   }
 }
@@ -374,14 +420,16 @@ void register_cached_charms(std::string_view running_version, const fs::path& ca
                             const CharmRegistry& registry) {
   std::vector<std::string> retained;
   for (const CatalogCharm& charm : charms) {
-    std::optional<CharmFiles> files;
-    if (!needs_newer_app(charm, running_version)) {
-      files = load_cached_charm(cache, charm);
+    // A charm the catalogue keeps for a newer application is not offered,
+    // and no older version of it either.
+    if (needs_newer_app(charm, running_version)) {
+      continue;
     }
-    if (!files) {
-      if (auto fallback = fallback_version(cache, charm)) {
-        files = std::move(fallback->files);
-      }
+    std::optional<CharmFiles> files = load_cached_charm(cache, charm);
+    if (files) {
+      keep_record(cache, charm);
+    } else if (auto fallback = fallback_version(cache, charm)) {
+      files = std::move(fallback->files);
     }
     if (!files) {
       continue;
@@ -433,7 +481,7 @@ std::expected<SyncOutcome, std::string> sync_catalog(const SyncSettings& setting
     return std::unexpected("no cache folder");
   }
   const fs::path& cache = *settings.cache_dir;
-  auto agent = http_agent(settings.endpoints);
+  auto agent = http_agent(settings.endpoints, settings.stop);
   if (!agent) {
     return std::unexpected(agent.error());
   }
@@ -450,6 +498,9 @@ std::expected<SyncOutcome, std::string> sync_catalog(const SyncSettings& setting
     request.headers.emplace_back("If-None-Match", *cached.entity_tag);
   }
   Outcome outcome = send_over_candidates(settings.endpoints, *agent, url, request);
+  if (!outcome && agent->stopped()) {
+    return std::unexpected(std::string(kStoppedText));
+  }
   if (!outcome) {
     return std::unexpected(network_error_text(outcome.error()));
   }
@@ -464,7 +515,7 @@ std::expected<SyncOutcome, std::string> sync_catalog(const SyncSettings& setting
     envelope = *cached.envelope;
   } else {
     new_entity_tag = outcome->header("etag");
-    auto read = SignedCatalog::from_json_text(outcome->body);
+    auto read = SignedCatalog::from_response(std::move(outcome->body));
     if (!read) {
       return std::unexpected("unreadable catalogue");
     }
@@ -482,6 +533,9 @@ std::expected<SyncOutcome, std::string> sync_catalog(const SyncSettings& setting
       continue;
     }
     const auto result = download_charm(settings, *agent, cache, charm);
+    if (!result && agent->stopped()) {
+      return std::unexpected(std::string(kStoppedText));
+    }
     if (!result) {
       fmt::print(stderr, "[swaylet] could not download {}: {}\n", charm.id, result.error());
     } else {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,8 @@ struct SyncSettings {
   std::string running_version;
   // Unix seconds, for the fresh sync's cache-busting query.
   std::function<std::int64_t()> unix_time;
+  // Ends every transfer of the sync at once when stopped (at quit).
+  std::stop_token stop;
   // Installs a verified catalogue into the registries.
   std::function<void(const Catalog&)> install = [](const Catalog& c) { c.apply(); };
 
@@ -63,10 +66,10 @@ struct SyncOutcome {
   friend bool operator==(const SyncOutcome&, const SyncOutcome&) = default;
 };
 
-// A catalogue larger than this is refused unread: far above what the
-// catalogue's own limits allow, low enough that a runaway answer cannot
-// exhaust memory.
-inline constexpr std::size_t kMaxCatalogBytes = 32u * 1024u * 1024u;
+// A catalogue envelope larger than this is refused unread: the largest real
+// one is far below 2 MiB, and reading one of this size costs little more than
+// the body itself (SignedCatalog::from_response builds only its two texts).
+inline constexpr std::size_t kMaxCatalogBytes = 4u * 1024u * 1024u;
 
 inline constexpr std::string_view kCatalogPath = "/storage/v1/object/public/swaylet-packs";
 
@@ -85,10 +88,12 @@ std::optional<std::string> read_verified_file(const std::filesystem::path& file,
 std::optional<CharmFiles> load_cached_charm(const std::filesystem::path& cache,
                                             const CatalogCharm& charm);
 
-// An earlier complete version of a charm whose catalogue version is not in
-// the cache: the highest other version folder holding a "manifest.json" and
-// plain files within the catalogue's limits. It keeps the user's charm
-// hanging while its new version cannot be downloaded.
+// The version installed before, for a charm whose catalogue version is not
+// complete in the cache: the newest version below the catalogue's with a
+// record beside its folder ("{version}.json", written once that version was
+// complete: the files, sizes and SHA-256 of the catalogue that listed it),
+// when its files still match that record. It keeps the user's charm hanging
+// while its new version cannot be downloaded; nothing else stands in.
 struct FallbackVersion {
   std::uint32_t version = 0;
   CharmFiles files;
@@ -113,8 +118,9 @@ std::expected<void, std::string> write_via_temp(
 void prune_charm_folders(const std::filesystem::path& cache,
                          const std::vector<CatalogCharm>& charms);
 
-// Registers every catalogue charm whose cached files are complete (or its
-// fallback version), then keeps only those.
+// Registers every catalogue charm that the running version may use whose
+// cached files are complete (recording them beside their folder), or else its
+// fallback version, then keeps only those.
 void register_cached_charms(std::string_view running_version, const std::filesystem::path& cache,
                             const std::vector<CatalogCharm>& charms, const CharmRegistry& registry);
 

@@ -112,6 +112,7 @@ server::SyncSettings sync_settings(App& app) {
   settings.cache_dir = app.options.paths.charms;
   settings.running_version = app.options.version;
   settings.unix_time = app.options.unix_time;
+  settings.stop = app.threads.abandon_token();
   return settings;
 }
 

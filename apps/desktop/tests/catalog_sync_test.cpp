@@ -277,6 +277,9 @@ TEST_F(CatalogSync, CatalogueFaultsAndTheirTexts) {
       {"endless redirects", both(loop), connect},
       {"runaway catalogue", both(HttpReply(200, std::string(server::kMaxCatalogBytes + 1, ' '))),
        connect},
+      // A good catalogue that a hostile relay blew up past 4 MiB.
+      {"catalogue past 4 MiB",
+       both(HttpReply(200, envelope_text({charm("moon")}) + std::string(4u << 20, ' '))), connect},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,7 +446,8 @@ TEST_F(CatalogSync, APreviousVersionStaysUntilTheNewOneIsComplete) {
   EXPECT_EQ(outcome->updated_charms, std::vector<std::string>{"moon"});
   EXPECT_TRUE(fs::exists(cache_ / "moon" / "1" / "art.svg"));
   ASSERT_EQ(registry_.charms.count("moon"), 1u);
-  EXPECT_EQ(registry_.charms["moon"][0].second, "<svg>moon</svg>");  // files by name: art.svg
+  // Its files in the order of the catalogue that listed them.
+  EXPECT_EQ(registry_.charms["moon"][1].second, "<svg>moon</svg>");
 
   // Still failing on the next sync, when the cache's catalogue already names
   // version 2: version 1 still hangs.
@@ -458,6 +462,71 @@ TEST_F(CatalogSync, APreviousVersionStaysUntilTheNewOneIsComplete) {
   ASSERT_TRUE(sync());
   EXPECT_FALSE(fs::exists(cache_ / "moon" / "1"));
   EXPECT_EQ(registry_.charms["moon"][1].second, "<svg>moon two</svg>");
+}
+
+// Only the version installed before stands in, only while the catalogue lists
+// the charm for this application, and only with the files it was installed with.
+TEST_F(CatalogSync, NothingTheCatalogueDoesNotVouchForIsRegistered) {
+  auto failing_download = [](std::string_view suffix) {
+    return [suffix = std::string(suffix)](bool, const HttpRequest& r) -> std::optional<HttpReply> {
+      if (r.target.ends_with(suffix))
+        return HttpReply(200, "<svg>damaged</svg>");
+      return std::nullopt;
+    };
+  };
+  storage_.publish({charm("moon", 4)}, "\"a\"");
+  ASSERT_TRUE(sync());
+  ASSERT_TRUE(fs::exists(cache_ / "moon" / "4.json"));
+
+  // Version 4 is withdrawn: the catalogue goes back to 3, whose download
+  // fails. Version 4 was installed, but it is newer than what is listed.
+  storage_.set_fault(failing_download("/moon/3/art.svg"));
+  storage_.publish({charm("moon", 3)}, "\"b\"");
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(registry_.charms.count("moon"), 0u);
+  EXPECT_FALSE(fs::exists(cache_ / "moon" / "4"));
+  EXPECT_FALSE(fs::exists(cache_ / "moon" / "4.json"));
+
+  // Version 3 arrives; then version 5 fails to download: 3 stands in.
+  storage_.set_fault(nullptr);
+  storage_.publish({charm("moon", 3)}, "\"c\"");
+  ASSERT_TRUE(sync());
+  storage_.set_fault(failing_download("/moon/5/art.svg"));
+  storage_.publish({charm("moon", 5)}, "\"d\"");
+  ASSERT_TRUE(sync());
+  ASSERT_EQ(registry_.charms.count("moon"), 1u);
+  EXPECT_EQ(registry_.charms["moon"][1].second, "<svg>moon</svg>");
+
+  // Its files no longer match what they were installed with: it stands in no more.
+  write_file(cache_ / "moon" / "3" / "art.svg", "<svg>moan</svg>");
+  storage_.publish({charm("moon", 5)}, "\"e\"");
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(registry_.charms.count("moon"), 0u);
+
+  // A folder without a record was never known complete: it stands in for nothing.
+  write_file(cache_ / "sun" / "1" / "manifest.json", manifest_for("sun"));
+  write_file(cache_ / "sun" / "1" / "art.svg", "<svg>sun</svg>");
+  storage_.set_fault(failing_download("/sun/2/art.svg"));
+  storage_.publish({charm("sun", 2)}, "\"f\"");
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(registry_.charms.count("sun"), 0u);
+}
+
+TEST_F(CatalogSync, ACharmWhoseNewVersionNeedsANewerAppIsNotOffered) {
+  storage_.publish({charm("comet", 1)}, "\"a\"");
+  ASSERT_TRUE(sync());
+  ASSERT_EQ(registry_.charms.count("comet"), 1u);
+  FakeCharm later = charm("comet", 2);
+  later.min_app_version = "9.0.0";
+  storage_.publish({later}, "\"b\"");
+  ASSERT_TRUE(sync());
+  // Version 1 is still on disk, but the catalogue lists the charm only for
+  // a newer application.
+  EXPECT_EQ(registry_.charms.count("comet"), 0u);
+  // Start-up registers from the cache by the same rule.
+  server::register_cached_charms("1.2.0", cache_, {server::CatalogCharm{"comet", 2, "9.0.0", {}}},
+                                 registry_hooks_);
+  EXPECT_EQ(registry_.charms.count("comet"), 0u);
 }
 
 TEST_F(CatalogSync, ACharmNoLongerListedIsRemoved) {
@@ -524,8 +593,9 @@ TEST(PruneCharmFolders, KeepsWhatTheCatalogueNamesAndNeverFollowsLinks) {
   EXPECT_FALSE(fs::is_symlink(cache / "moon" / "7"));
   EXPECT_EQ(read_file(outside / "precious.txt"), "keep me");
   EXPECT_EQ(read_file(cache / "prompts" / std::string(64, 'a')), "picture");
-  // Version 5 is not cached, so version 3 stays as the charm's fallback.
-  EXPECT_TRUE(fs::exists(cache / "prompts" / "3" / "manifest.json"));
+  // Version 5 is not cached, but version 3 has no record of having been
+  // complete, so nothing stands in and it goes.
+  EXPECT_FALSE(fs::exists(cache / "prompts" / "3"));
   fs::remove_all(root);
 }
 
