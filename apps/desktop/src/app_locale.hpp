@@ -3,17 +3,15 @@
 // The interface language and the user's country from the system locale.
 
 #include <string>
-#include <string_view>
 
 namespace swaylet_desktop::controller {
 
 class App;
 
 std::string current_language(App& app);
+// The system locale's country ("IN" for "en_IN.UTF-8"), or "" when it names none.
 std::string current_country(App& app);
-// "en", "ta", "hi" or "ms" from a locale text; "en" for anything else.
-std::string_view language_from_locale(std::string_view locale);
-// Two capital letters of the locale's region, or "".
-std::string country_from_locale(std::string_view locale);
+// "en", "ta", "hi" or "ms": the system locale's language, English for any other.
+std::string system_language(App& app);
 
 }  // namespace swaylet_desktop::controller

@@ -185,6 +185,9 @@ std::vector<std::string> usable_favorites(const std::vector<std::string>& favori
   for (const std::string& id : favorites) {
     if (usable.size() == kMaxFavorites)
       break;
+    // A state file edited by hand may name a charm twice; it is one favourite.
+    if (std::find(usable.begin(), usable.end(), id) != usable.end())
+      continue;
     if (charms.load(id))
       usable.push_back(id);
   }

@@ -5,6 +5,7 @@
 #include "buddy.hpp"
 #include "charm_catalog.hpp"
 #include "controller.hpp"
+#include "gallery.hpp"
 #include "menu_builder.hpp"
 #include "rotation.hpp"
 #include "swaylet_core/builtin.hpp"
@@ -21,6 +22,7 @@ std::vector<MenuEntry> menu_entries(App& app) {
   menu_builder::Inputs in;
   if (app.ready())
     in.state = app.shared().snapshot();
+  in.favorites = gallery::usable_favorites(in.state.favorites, app.charms);
   in.overlay.installed = app.overlay.installed();
   if (in.overlay.installed) {
     in.overlay.visible = app.overlay.visible();

@@ -27,7 +27,7 @@ std::string tr(std::string_view key, std::string_view name, std::string_view val
 std::vector<MenuEntry> favourite_entries(const Inputs& in,
                                          const std::optional<std::string>& current) {
   std::vector<MenuEntry> out;
-  for (const auto& id : in.state.favorites) {
+  for (const auto& id : in.favorites) {
     std::optional<std::string> name = in.charm_name ? in.charm_name(id) : std::nullopt;
     if (!name) {
       continue;

@@ -42,6 +42,9 @@ struct BuddyMenuState {
 
 struct Inputs {
   swaylet_core::app_state::AppState state;
+  // The favourites the menu offers: the usable ones, in order (at most five,
+  // no repeats), not every id the state keeps.
+  std::vector<std::string> favorites;
   OverlayFacts overlay;
   std::vector<swaylet_core::display::DisplayInfo> displays;  // reading order
   bool on_main_thread = false;

@@ -5,12 +5,14 @@
 
 #include "controller.hpp"
 #include "gallery.hpp"
+#include "menu_builder.hpp"
 #include "swaylet_core/banners.hpp"
 #include "swaylet_core/catalog.hpp"
 #include "swaylet_core/festivals.hpp"
 #include "swaylet_core/i18n.hpp"
 #include "swaylet_core/local_time.hpp"
 #include "swaylet_core/manifest.hpp"
+#include "swaylet_core/text.hpp"
 #include "updates.hpp"
 
 namespace swaylet_desktop::news {
@@ -115,7 +117,10 @@ Json news_items(controller::App& app) {
 
   json::Array items;
   if (auto newer = updates::catalog_new_version(app.options.version)) {
-    std::string id = "update-" + newer->version;
+    // Capped as the menu caps the version, so the id fits what
+    // mark_news_read keeps and the item can be marked read.
+    std::string id = "update-" + std::string(swaylet_core::text::first_chars(
+                                     newer->version, menu_builder::kMaxVersionChars));
     const std::pair<std::string_view, std::string_view> version[] = {{"version", newer->version}};
     items.push_back(json::Object{
         Member{"id", {}, id},

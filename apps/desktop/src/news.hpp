@@ -20,6 +20,8 @@ using Json = swaylet_core::json::Value;
 
 inline constexpr std::size_t kMaxReadIds = 200;
 inline constexpr std::size_t kMaxReadIdBytes = 64;
+// The update item's id is "update-" and its version, capped in length (the
+// catalogue's version text may be anything that reads as three numbers).
 
 // At most 3 banners of today for the strip, not closed for good.
 Json gallery_banners(controller::App& app);

@@ -1,10 +1,13 @@
 #include "preferences.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <iostream>
 
 #include "controller.hpp"
 #include "menu.hpp"
+#include "swaylet_core/i18n.hpp"
 #include "swaylet_core/text.hpp"
 
 namespace swaylet_desktop::controller {
@@ -103,17 +106,18 @@ json::Value settings_snapshot(App& app) {
   using json::Member;
   AppState state = app.shared().snapshot();
   float scale = effective_size_scale(state.preferences, state.size);
+  namespace i18n = swaylet_core::i18n;
+  // Native texts are looked up in English in this version.
+  constexpr auto kLanguage = i18n::Language::en;
   json::Array sizes;
-  for (const auto& [key, label] : {std::pair<std::string_view, std::string_view>{"small", "Small"},
-                                   {"medium", "Medium"},
-                                   {"large", "Large"},
-                                   {"extra-large", "Extra large"}}) {
-    sizes.push_back(json::Object{Member{"key", {}, key}, Member{"label", {}, label}});
+  for (std::string_view key : {"small", "medium", "large", "extra-large"}) {
+    sizes.push_back(
+        json::Object{Member{"key", {}, key},
+                     Member{"label", {}, i18n::text(kLanguage, fmt::format("size.{}", key))}});
   }
   json::Object errors;
   for (const auto& [key, code] : app.shared().shortcut_errors())
     errors.push_back(Member{key, {}, code});
-  std::string locale = app.desktop.system_locale();
   return json::Object{
       Member{"preferences", {}, swaylet_core::settings::to_json(state.preferences)},
       Member{"size", {}, nearest_size_key(scale)},
@@ -123,8 +127,9 @@ json::Value settings_snapshot(App& app) {
       Member{"version", {}, app.options.version},
       Member{"updateStatus", {}, updates::to_json(updates::UpdateStatus{})},
       Member{"language", {}, "en"},
-      Member{"systemLanguage", {}, language_from_locale(locale)},
-      Member{"languages", {}, json::Array{json::Array{"en", "English"}}},
+      Member{"systemLanguage", {}, system_language(app)},
+      Member{
+          "languages", {}, json::Array{json::Array{"en", i18n::text(kLanguage, "language.name")}}},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "controller.hpp"
+#include "swaylet_core/i18n.hpp"
 
 namespace swaylet_desktop::controller {
 
@@ -23,9 +24,11 @@ void announce_version(App& app) {
     save_state(app);
   if (!notify)
     return;
-  (void)current_language(app);
-  auto shown =
-      app.desktop.notify("Swaylet was updated to " + version, "Open Swaylet to see what's new.");
+  namespace i18n = swaylet_core::i18n;
+  const auto language = i18n::from_locale(current_language(app));
+  const std::pair<std::string_view, std::string_view> arguments[] = {{"version", version}};
+  auto shown = app.desktop.notify(i18n::format(language, "notify.updated", arguments),
+                                  i18n::text(language, "notify.updatedBody"));
   if (!shown)
     std::cerr << "[swaylet] could not show a notification: " << shown.error() << "\n";
 }

@@ -163,6 +163,34 @@ TEST_F(CommandsTest, SettingsReplyCarriesItsKeysInOrder) {
   EXPECT_EQ(call("get_language")->as_string(), "en");
 }
 
+TEST_F(CommandsTest, SystemLanguageAndCountryComeFromTheLocaleByTheSharedRules) {
+  struct Case {
+    const char* locale;
+    const char* language;
+    const char* country;
+  };
+  const Case cases[] = {
+      {"en_IN.UTF-8", "en", "IN"},
+      {"ta_IN", "ta", "IN"},
+      // Indonesian counts as Malay.
+      {"id_ID.UTF-8", "ms", "ID"},
+      {"HI-in", "hi", "IN"},
+      // A script between language and country.
+      {"zh-Hans-CN", "en", "CN"},
+      {"sr_RS@latin", "en", "RS"},
+      {"es-419", "en", ""},
+      {"C", "en", ""},
+      {"", "en", ""},
+  };
+  for (const Case& c : cases) {
+    desktop.locale = c.locale;
+    auto reply = call("get_settings");
+    ASSERT_TRUE(reply.has_value()) << c.locale;
+    EXPECT_EQ(reply->find("systemLanguage")->as_string(), c.language) << c.locale;
+    EXPECT_EQ(call("shop_region")->find("country")->as_string(), c.country) << c.locale;
+  }
+}
+
 TEST_F(CommandsTest, UpdateSettingsKeepsTheApplicationsBookkeeping) {
   app->shared().with_state([](controller::AppState& s) {
     s.preferences.lucky_day = 20'000;

@@ -17,6 +17,8 @@
 #include "catalog_signing.hpp"
 #include "commands.hpp"
 #include "controller.hpp"
+#include "menu.hpp"
+#include "menu_builder.hpp"
 #include "news.hpp"
 #include "own_charms.hpp"
 #include "state_file.hpp"
@@ -405,6 +407,28 @@ TEST_F(GalleryTest, UsableFavouritesAreTheFirstFiveThatLoad) {
   EXPECT_THAT(gallery::usable_favorites(seven, app->charms),
               ElementsAre("moon", "sun", "tea", "emoji", "own-photo"));
   EXPECT_TRUE(gallery::usable_favorites({"ghost"}, app->charms).empty());
+  // A repeated id is one favourite, and does not take a place of its own.
+  EXPECT_THAT(gallery::usable_favorites(
+                  {"moon", "moon", "sun", "moon", "tea", "emoji", "own-photo"}, app->charms),
+              ElementsAre("moon", "sun", "tea", "emoji", "own-photo"));
+}
+
+TEST_F(GalleryTest, TheStatusMenuListsTheUsableFavouritesOnly) {
+  start();
+  set_favorites({"moon", "ghost", "moon", "sun", "tea", "emoji", "own-photo", "lucky-star"});
+  std::vector<std::string> listed;
+  for (const auto& entry : controller::menu_entries(*app)) {
+    const auto* submenu = std::get_if<swaylet_core::MenuEntry::Submenu>(&entry.value);
+    if (submenu == nullptr || submenu->title != "Favourite charms")
+      continue;
+    for (const auto& inner : submenu->entries) {
+      const auto* item = std::get_if<swaylet_core::MenuEntry::Item>(&inner.value);
+      if (item != nullptr && item->id.starts_with("charm:"))
+        listed.push_back(item->id);
+    }
+  }
+  EXPECT_THAT(listed, ElementsAre("charm:moon", "charm:sun", "charm:tea", "charm:emoji",
+                                  "charm:own-photo"));
 }
 
 // ---- select_emoji ----------------------------------------------------------------
@@ -688,6 +712,23 @@ TEST_F(GalleryTest, NewsListsTheUpdateThenTodaysBannersNewestFirst) {
   // An even newer version is a new, unread item; a version that is not newer none.
   app->options.version = "0.2.0";
   EXPECT_THAT(ids_of(call("news_items")), ::testing::Not(::testing::Contains("update-0.2.0")));
+}
+
+TEST_F(GalleryTest, AnUpdateWithAVeryLongVersionCanStillBeMarkedRead) {
+  start();
+  // Leading zeros keep it a version that reads as 0.3.1.
+  swaylet_core::catalog::Catalog catalogue;
+  catalogue.latest_versions = swaylet_core::catalog::LatestVersions{};
+  catalogue.latest_versions->linux_version = "0.3." + std::string(100, '0') + "1";
+  catalogue.apply();
+  const json::Value items = call("news_items");
+  ASSERT_FALSE(items.as_array().empty());
+  const std::string id = items.as_array()[0].find("id")->as_string();
+  EXPECT_EQ(id,
+            "update-0.3." + std::string(swaylet_desktop::menu_builder::kMaxVersionChars - 4, '0'));
+  EXPECT_LE(id.size(), swaylet_desktop::news::kMaxReadIdBytes);
+  call("mark_news_read", fmt::format(R"({{"ids": ["{}"]}})", id));
+  EXPECT_TRUE(call("news_items").as_array()[0].find("read")->as_bool());
 }
 
 TEST_F(GalleryTest, ReadNewsKeepsTheNewest200ShortIdsOnce) {

@@ -92,7 +92,7 @@ TEST(MenuBuilder, FreshStateWithNoOverlayGivesTheWholeDefaultList) {
 
 TEST(MenuBuilder, FavouritesThatNoLongerLoadAreLeftOutAndCanLeaveNone) {
   auto in = fresh();
-  in.state.favorites = {"gone", "also-gone"};
+  in.favorites = {"gone", "also-gone"};
   EXPECT_EQ(outline(submenu(build(in), "Favourite charms")),
             (std::vector<std::string>{"status|No favourites yet|d|-", "---",
                                       "favorites|Choose favourites…|e|-"}));
@@ -130,7 +130,7 @@ TEST(MenuBuilder, FavouritesKeepOrderAndCheckTheCharmThatHangs) {
   };
   for (const auto& c : cases) {
     auto in = fresh();
-    in.state.favorites = {"maneki", "broken", "emoji", "lucky-star"};
+    in.favorites = {"maneki", "broken", "emoji", "lucky-star"};
     in.state.charm = c.state_charm;
     in.overlay.installed = c.installed;
     if (c.installed) {

@@ -30,6 +30,9 @@ export function AboutPage(props: { hasNotes: (version: string) => boolean; onWha
   }
   const links = Array.isArray(info.links) ? info.links : [];
   const email = links.find(([kind]) => kind === 'email');
+  // The legal pages live on the maker's site: without a site address (no
+  // website link) they have no address either, and opening one would fail.
+  const hasSite = links.some(([kind]) => kind === 'website');
   const [before, after] = t('about.madeWithLove', { heart: '\u0000' }).split('\u0000');
   return (
     <section class="page page--about" data-page="about">
@@ -79,13 +82,15 @@ export function AboutPage(props: { hasNotes: (version: string) => boolean; onWha
             <span class="about__heart">♥</span>
             {after ?? ''}
           </p>
-          <p class="about__legal">
-            {(['privacy', 'terms', 'refunds'] as const).map((kind) => (
-              <button key={kind} type="button" class="link" onClick={() => open(kind)}>
-                {t(`about.${kind}`)}
-              </button>
-            ))}
-          </p>
+          {hasSite ? (
+            <p class="about__legal">
+              {(['privacy', 'terms', 'refunds'] as const).map((kind) => (
+                <button key={kind} type="button" class="link" onClick={() => open(kind)}>
+                  {t(`about.${kind}`)}
+                </button>
+              ))}
+            </p>
+          ) : null}
         </footer>
       </div>
     </section>

@@ -133,13 +133,23 @@ describe('about page', () => {
     await w.context.close();
   });
 
-  test('without links only the legal footer remains; an opener failure shows under the links', async () => {
-    const w = await openWindow(browser, 'about', {
-      failures: { open_about_link: "Couldn't open the link: no browser" },
-    });
+  test('without a site address there are no link buttons, feedback or legal links', async () => {
+    const w = await openWindow(browser, 'about', { aboutLinks: [] });
     await w.page.locator('.about__name').waitFor();
     assert.equal(await w.page.locator('.about__links button').count(), 0);
     assert.equal(await w.page.locator('.about__feedback').count(), 0);
+    // Privacy, Terms and Refunds live on the site: none of them is offered.
+    assert.equal(await w.page.locator('.about__legal').count(), 0);
+    assert.equal(await w.page.locator('.about__foot p').first().textContent(), 'Made by quillmarsh with ♥ in India');
+    await w.context.close();
+  });
+
+  test('an opener failure shows under the links', async () => {
+    const w = await openWindow(browser, 'about', {
+      aboutLinks: [['website', 'https://maker.example/swaylet']],
+      failures: { open_about_link: "Couldn't open the link: no browser" },
+    });
+    await w.page.locator('.about__name').waitFor();
     await w.page.getByRole('button', { name: 'Privacy' }).click();
     await w.page.getByRole('alert').getByText("Couldn't open the link: no browser").waitFor();
     await w.context.close();
