@@ -1,13 +1,11 @@
 #include "controller.hpp"
 
-#include <array>
 #include <chrono>
 
 #include "buddy.hpp"
 #include "charm_catalog.hpp"
 #include "greetings.hpp"
 #include "notices.hpp"
-#include "random_source.hpp"
 #include "rotation.hpp"
 
 namespace swaylet_desktop::controller {
@@ -66,14 +64,6 @@ App::~App() {
 
 void make_shared_state(App& app, AppState state) {
   app.shared_ = std::make_unique<Shared>(app.options.paths.state_file, std::move(state));
-}
-
-std::optional<std::uint32_t> random_u32(App& app) {
-  std::array<std::uint8_t, 4> bytes{};
-  if (!app.options.random_fill(bytes))
-    return std::nullopt;
-  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-         static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
 }
 
 }  // namespace swaylet_desktop::controller

@@ -30,6 +30,7 @@
 #include "overlay_callbacks.hpp"
 #include "overlay_port.hpp"
 #include "preferences.hpp"
+#include "random_source.hpp"
 #include "rotation.hpp"
 #include "saying.hpp"
 #include "scoreboard.hpp"
@@ -130,8 +131,5 @@ class App {
 };
 
 void make_shared_state(App& app, AppState state);
-
-// Four bytes of the random source as a number; none when it fails.
-std::optional<std::uint32_t> random_u32(App& app);
 
 }  // namespace swaylet_desktop::controller

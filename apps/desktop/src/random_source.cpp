@@ -2,7 +2,10 @@
 
 #include <sys/random.h>
 
+#include <array>
 #include <cerrno>
+
+#include "controller.hpp"
 
 namespace swaylet_desktop::random_source {
 
@@ -23,3 +26,15 @@ bool system_fill(std::span<std::uint8_t> bytes) {
 }
 
 }  // namespace swaylet_desktop::random_source
+
+namespace swaylet_desktop::controller {
+
+std::optional<std::uint32_t> random_u32(App& app) {
+  std::array<std::uint8_t, 4> bytes{};
+  if (!app.options.random_fill(bytes))
+    return std::nullopt;
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+         static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
+}
+
+}  // namespace swaylet_desktop::controller

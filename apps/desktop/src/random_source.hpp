@@ -4,6 +4,7 @@
 // and fall back as their own feature says; nothing here guesses.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace swaylet_desktop::random_source {
@@ -12,3 +13,13 @@ namespace swaylet_desktop::random_source {
 bool system_fill(std::span<std::uint8_t> bytes);
 
 }  // namespace swaylet_desktop::random_source
+
+namespace swaylet_desktop::controller {
+
+class App;
+
+// Four bytes of the application's random source (AppOptions::random_fill) as
+// a number; none when it fails.
+std::optional<std::uint32_t> random_u32(App& app);
+
+}  // namespace swaylet_desktop::controller
