@@ -156,8 +156,7 @@ class TrackingStream {
         // The start of the line that ends at this break.
         line_start = 0;
         if (back + 1 < known) {
-          line_start =
-              recent_breaks_[(breaks_seen_ - 2 - back) % recent_breaks_.size()] + 1;
+          line_start = recent_breaks_[(breaks_seen_ - 2 - back) % recent_breaks_.size()] + 1;
         } else if (breaks_seen_ > known) {
           line_start = offset;  // further back than remembered: a best guess
         }
@@ -372,7 +371,10 @@ class DocumentBuilder {
     --depth_;
     if (skip_ > 0) {
       if (--skip_ == 0 && std::exchange(kept_container_, false)) {
-        Value& kept = stack_.back().as_object().back().value;
+        // Its place in the top-level value, which a hostile text may make
+        // an array as well as an object.
+        Value& top = stack_.back();
+        Value& kept = top.is_array() ? top.as_array().back() : top.as_object().back().value;
         kept.set_span(kept.start(), bracket_position());
       }
       return true;

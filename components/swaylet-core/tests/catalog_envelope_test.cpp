@@ -196,8 +196,12 @@ TEST(CatalogEnvelope, ReadsTheCacheFileForm) {
       // A character's first byte at the very end: nothing may be written
       // past the body while it is read in place.
       "\"ppa8888~8888.\xf1&",
+      // Containers inside a top-level array.
+      "\t[\t[]1",
+      "[[1,{\"a\":[]}],{}]",
       // A line break read as part of a broken character.
-      "\"s\xd9\n\xbb\xbb\xbf\"s\xbb\xbf" "c",
+      "\"s\xd9\n\xbb\xbb\xbf\"s\xbb\xbf"
+      "c",
       "{\n\"payload\":\"a\\n\\n\",\n\"x\": \"\xd9\n\n\"}",
       "{\"payload\":\"\xf0",
   };
