@@ -184,8 +184,7 @@ gboolean on_script_message(WebKitUserContentManager* content, JSCValue* message,
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer data) {
-  auto* window = static_cast<WebWindow*>(data);
+                          WebKitPolicyDecisionType type, [[maybe_unused]] gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -199,6 +198,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   if (is_app_url(target))
     return FALSE;
 #ifdef SWAYLET_SHELL_TEST_DOORS
+  auto* window = static_cast<WebWindow*>(data);
   if (!window->foreign_load_allowed.empty() && target == window->foreign_load_allowed) {
     window->foreign_load_allowed.clear();
     return FALSE;
