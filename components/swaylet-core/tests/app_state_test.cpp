@@ -287,6 +287,9 @@ class StateTexts {
  public:
   explicit StateTexts(std::uint32_t seed) : random_(seed) {
     default_ = *json::parse(app_state::write(AppState{}));
+    leaves_ = count(default_, [](const json::Value& v) { return !v.is_object() && !v.is_array(); });
+    empty_lists_ =
+        count(default_, [](const json::Value& v) { return v.is_array() && v.as_array().empty(); });
   }
 
   std::string next() {
@@ -296,6 +299,24 @@ class StateTexts {
   }
 
  private:
+  template <typename Counts>
+  static std::size_t count(const json::Value& value, Counts counts) {
+    std::size_t n = counts(value) ? 1 : 0;
+    if (value.is_object()) {
+      for (const json::Member& m : value.as_object())
+        n += count(m.value, counts);
+    } else if (value.is_array()) {
+      for (const json::Value& item : value.as_array())
+        n += count(item, counts);
+    }
+    return n;
+  }
+  // About `n` of `of` a text, however many fields the file has, so that
+  // enough texts still read as the state grows.
+  bool about(std::size_t n, std::size_t of) {
+    return std::uniform_int_distribution<std::size_t>(1, std::max<std::size_t>(of, 1))(random_) <=
+           n;
+  }
   bool chance(int percent) { return per_mille(percent * 10); }
   bool per_mille(int n) { return std::uniform_int_distribution<int>(0, 999)(random_) < n; }
   template <std::size_t N>
@@ -370,7 +391,7 @@ class StateTexts {
     }
   }
   void leaf(const json::Value& value, std::string& out) {
-    if (!per_mille(40)) {
+    if (!about(2, leaves_)) {
       out += json::write_compact(value);
       return;
     }
@@ -408,7 +429,7 @@ class StateTexts {
       out += '}';
     } else if (value.is_array()) {
       out += '[';
-      const std::size_t count = value.as_array().empty() && chance(30)
+      const std::size_t count = value.as_array().empty() && about(1, empty_lists_)
                                     ? std::uniform_int_distribution<std::size_t>(1, 3)(random_)
                                     : value.as_array().size();
       for (std::size_t i = 0; i < count; ++i) {
@@ -430,12 +451,14 @@ class StateTexts {
 
   std::mt19937 random_;
   json::Value default_;
+  std::size_t leaves_ = 1;
+  std::size_t empty_lists_ = 1;
 };
 
 TEST(AppState, WhateverTheReaderTakesIsWrittenSoThatItReadsBackEqual) {
   StateTexts texts(20240611);
   int accepted = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 8000; ++i) {
     const std::string text = texts.next();
     const auto first = app_state::read(text);
     if (!first)
