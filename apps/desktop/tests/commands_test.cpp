@@ -121,7 +121,10 @@ TEST_F(CommandsTest, FeaturesWithoutACatalogueLeaveOnlyCreateAndTimerPagesOn) {
     EXPECT_EQ(on->find(key)->as_bool(), expected) << key;
 
   swaylet_core::features::set_from({{"fun", json::Value(true)}, {"fun.dice", json::Value(false)}});
-  on = call("features_get")->find("on");
+  // The reply must outlive the pointer into it.
+  auto switched = call("features_get");
+  ASSERT_TRUE(switched.has_value());
+  on = switched->find("on");
   EXPECT_TRUE(on->find("fun.flames")->as_bool());
   EXPECT_FALSE(on->find("fun.dice")->as_bool());
   swaylet_core::features::set_from({});
