@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Greetings come at their time (run inside scripts/with-test-desktop.sh): a
+# storage server of ours serves a catalogue that switches the greetings on and
+# holds a festival three days after the local date; the state file holds one
+# greeting time at the current local minute, and the time zone is a fixed
+# offset that puts local time near noon, far from midnight.
+#  1. at the first greetings tick (30 s after start) the bubble opens with the
+#     festival line, and "state.json" holds today as festivalShown and the
+#     time, marked today, in shown;
+#  2. started again with the festival line switched off and another time, the
+#     bubble opens with the hello, and that time is marked.
+set -euo pipefail
+app="$1"
+storage="$2"
+out="$3"
+
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
+storage_workspace greetings-e2e
+
+fail() {
+  echo "$1"
+  import -window root "$out/greetings-failed.png" 2>/dev/null || true
+  echo "--- state.json:"
+  cat "$state" 2>/dev/null || true
+  echo "--- swaylet said:"
+  cat "$work"/app*.log 2>/dev/null || true
+  exit 1
+}
+
+# A whole-hour offset that makes the local hour 12 (POSIX counts west as
+# positive, so UTC+5 is "LOC-5").
+utc_hour=$((10#$(date -u +%H)))
+east=$(((12 - utc_hour + 24) % 24))
+((east > 12)) && east=$((east - 24))
+export TZ="LOC$((-east))"
+today="$(date +%F)"
+day=$(($(date -u -d "$today" +%s) / 86400))
+
+mkdir -p "$root" "$(dirname "$state")"
+printf '{"features": {"greetings": true}, "festivals": [{"id": "e2e-fest", "name": "Test Festival", "emoji": "🎉", "date": "%s"}]}\n' \
+  "$(date -d '+3 days' +%F)" >"$root/catalog-extra.json"
+start_storage "$storage" || fail "the storage server did not start"
+
+# Writes the greetings of the state file: one time, festival line on or off.
+set_greetings() {
+  python3 - "$state" "$1" "$2" <<'EOF'
+import json, os, sys
+path, at, festivals = sys.argv[1], sys.argv[2], sys.argv[3] == "on"
+state = json.load(open(path)) if os.path.exists(path) else {}
+state.setdefault("greetings", {})
+state["greetings"]["times"] = [{"at": at, "on": True, "text": ""}]
+state["greetings"]["festivals"] = festivals
+json.dump(state, open(path, "w"), indent=2)
+EOF
+}
+
+# The saying bubble's window: shell windows carry their label as their role.
+bubble_shown() {
+  local id
+  for id in $(xwininfo -root -tree | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '= "saying"$' &&
+      xwininfo -id "$id" | grep -q 'IsViewable'; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+greetings_hold() {
+  python3 - "$state" "$@" <<'EOF'
+import json, sys
+path, field, expected = sys.argv[1], sys.argv[2], sys.argv[3:]
+try:
+    g = json.load(open(path))["greetings"]
+except (OSError, ValueError, KeyError):
+    sys.exit(1)
+if field == "festivalShown":
+    sys.exit(0 if g.get("festivalShown") == int(expected[0]) else 1)
+at, marked = expected
+sys.exit(0 if g.get("shown", {}).get(at) == int(marked) else 1)
+EOF
+}
+
+stop_app() {
+  kill "$1"
+  wait "$1" 2>/dev/null || true
+}
+
+# 1. The festival line at the first tick; it uses up the time due with it.
+first_time="$(date +%H:%M)"
+set_greetings "$first_time" on
+"$app" 2>"$work/app1.log" &
+first=$!
+pids+=("$first")
+wait_for 60 greetings_hold festivalShown "$day" || fail "the festival line was not marked shown today"
+greetings_hold shown "$first_time" "$day" || fail "the time due with the festival line was not used up"
+wait_for 10 bubble_shown || fail "no bubble opened for the festival line"
+sleep 1
+import -window root "$out/greetings-festival.png"
+stop_app "$first"
+
+# 2. The hello for another time, with the festival line off.
+second_time="$(date -d '1 minute ago' +%H:%M)"
+set_greetings "$second_time" off
+"$app" 2>"$work/app2.log" &
+second=$!
+pids+=("$second")
+wait_for 60 greetings_hold shown "$second_time" "$day" || fail "the new time did not greet"
+wait_for 10 bubble_shown || fail "no bubble opened for the hello"
+sleep 1
+import -window root "$out/greetings-hello.png"
+greetings_hold festivalShown "$day" || fail "festivalShown changed"
+kill -0 "$second" || fail "swaylet ended"
+echo "greetings shown: the festival line at $first_time and the hello at $second_time (local time $TZ)"
