@@ -52,6 +52,8 @@ path, at, festivals = sys.argv[1], sys.argv[2], sys.argv[3] == "on"
 state = json.load(open(path)) if os.path.exists(path) else {}
 state.setdefault("greetings", {})
 state["greetings"]["times"] = [{"at": at, "on": True, "text": ""}]
+# Marks of earlier times go with them, so a mark seen later is a new one.
+state["greetings"]["shown"] = {}
 state["greetings"]["festivals"] = festivals
 json.dump(state, open(path, "w"), indent=2)
 EOF
@@ -64,6 +66,21 @@ bubble_shown() {
     if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '= "saying"$' &&
       xwininfo -id "$id" | grep -q 'IsViewable'; then
       return 0
+    fi
+  done
+  return 1
+}
+
+# The bubble's page has drawn its card: the window has taken the card's size
+# in place of the 680 × 240 it opens at.
+bubble_drawn() {
+  local id info
+  for id in $(xwininfo -root -tree | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
+    if xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null | grep -q '= "saying"$'; then
+      info="$(xwininfo -id "$id")"
+      grep -q 'IsViewable' <<<"$info" || continue
+      [[ "$(awk '/Width:/ {print $2}' <<<"$info")x$(awk '/Height:/ {print $2}' <<<"$info")" != 680x240 ]] &&
+        return 0
     fi
   done
   return 1
@@ -98,19 +115,22 @@ pids+=("$first")
 wait_for 60 greetings_hold festivalShown "$day" || fail "the festival line was not marked shown today"
 greetings_hold shown "$first_time" "$day" || fail "the time due with the festival line was not used up"
 wait_for 10 bubble_shown || fail "no bubble opened for the festival line"
-sleep 1
+wait_for 20 bubble_drawn || fail "the festival line's bubble was not drawn"
 import -window root "$out/greetings-festival.png"
 stop_app "$first"
 
 # 2. The hello for another time, with the festival line off.
+# Another time than the first, which is marked today already and would not
+# greet again: a minute ago, or now when that is the first time.
 second_time="$(date -d '1 minute ago' +%H:%M)"
+[[ "$second_time" != "$first_time" ]] || second_time="$(date +%H:%M)"
 set_greetings "$second_time" off
 "$app" 2>"$work/app2.log" &
 second=$!
 pids+=("$second")
 wait_for 60 greetings_hold shown "$second_time" "$day" || fail "the new time did not greet"
 wait_for 10 bubble_shown || fail "no bubble opened for the hello"
-sleep 1
+wait_for 20 bubble_drawn || fail "the hello's bubble was not drawn"
 import -window root "$out/greetings-hello.png"
 greetings_hold festivalShown "$day" || fail "festivalShown changed"
 kill -0 "$second" || fail "swaylet ended"
