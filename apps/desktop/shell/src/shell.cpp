@@ -53,12 +53,29 @@ bool screen_composited() {
   return screen && gdk_screen_is_composited(screen);
 }
 
-std::string composited_script(bool composited) {
-  return std::string("window.__SWAYLET_COMPOSITED__ = ") + (composited ? "true;" : "false;");
+// WebKitGTK from 2.46, when it began drawing with Skia, until 2.54 lays each
+// partial repaint of a view without acceleration over the frame before
+// instead of replacing it, so on a clear ground whatever moves, fades or
+// shrinks leaves a trail. Accelerated compositing would avoid it only with
+// GL in this process, which the charm at rest must not carry.
+bool engine_blends_clear_repaints() {
+  const unsigned version = webkit_get_major_version() * 100 + webkit_get_minor_version();
+  return version >= 246 && version < 254;
 }
 
-// The bridge and the screen's compositing, injected into every page of a view
-// before its own scripts run.
+// What the pages are told: whether a clear ground shows what lies beneath
+// cleanly. Where it doesn't, they draw their own opaque ground.
+bool clear_ground_shows_clean(bool composited) {
+  return composited && !engine_blends_clear_repaints();
+}
+
+std::string composited_script(bool composited) {
+  return std::string("window.__SWAYLET_COMPOSITED__ = ") +
+         (clear_ground_shows_clean(composited) ? "true;" : "false;");
+}
+
+// The bridge and whether a clear ground shows cleanly, injected into every
+// page of a view before its own scripts run.
 void add_user_scripts(WebKitUserContentManager* content, bool composited) {
   for (const std::string& text : {std::string(bridge_script()), composited_script(composited)}) {
     WebKitUserScript* script =
@@ -259,7 +276,8 @@ void on_composited_changed(GdkScreen* screen, gpointer data) {
   auto* impl = static_cast<Shell::Impl*>(data);
   const bool composited = gdk_screen_is_composited(screen);
   const std::string script =
-      composited_script(composited) + event_script(kScreenCompositedEvent, Json(composited));
+      composited_script(composited) +
+      event_script(kScreenCompositedEvent, Json(clear_ground_shows_clean(composited)));
   for (auto& [label, window] : impl->windows) {
     webkit_user_content_manager_remove_all_scripts(window->content);
     add_user_scripts(window->content, composited);
@@ -792,6 +810,10 @@ std::optional<ScreenPoint> Shell::pointer() const {
 
 bool Shell::is_composited() const {
   return screen_composited();
+}
+
+bool Shell::clear_ground_shows_clean() const {
+  return swaylet_shell::clear_ground_shows_clean(screen_composited());
 }
 
 void Shell::emit(std::string_view event, const Json& payload) {

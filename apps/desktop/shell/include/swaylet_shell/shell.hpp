@@ -141,6 +141,9 @@ class Shell {
   int screen_scale() const;
   std::optional<ScreenPoint> pointer() const;
   bool is_composited() const;
+  // Whether a transparent window's clear pixels show what lies beneath
+  // without trails: the pages' flag. Main thread.
+  bool clear_ground_shows_clean() const;
 
   // Events to every view, or to the views of one window. Any thread.
   void emit(std::string_view event, const Json& payload);

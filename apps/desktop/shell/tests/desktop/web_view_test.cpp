@@ -319,7 +319,7 @@ TEST_F(WebView, SmallWindowKeepsItsHintsAndLeavesTheFocusWhereItWas) {
   ASSERT_TRUE(shell_->create_window(small).has_value());
   ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
   // The page knows from its first script whether the screen is composited.
-  EXPECT_EQ(calls_.last("ready").find("composited")->as_bool(), shell_->is_composited());
+  EXPECT_EQ(calls_.last("ready").find("composited")->as_bool(), shell_->clear_ground_shows_clean());
   EXPECT_EQ(shell_->is_visible("saying"), false);
   EXPECT_FALSE(shell_->outer_rect("saying").has_value()) << "not on the screen yet";
 
@@ -375,6 +375,41 @@ TEST_F(WebView, SmallWindowKeepsItsHintsAndLeavesTheFocusWhereItWas) {
 
   ASSERT_TRUE(shell_->hide("saying").has_value());
   EXPECT_EQ(shell_->is_visible("saying"), false);
+}
+
+// Content that moves in a transparent window leaves no trail: the page keeps
+// a clear ground only where it shows cleanly, and draws its own elsewhere.
+TEST_F(WebView, TransparentWindowKeepsNoTrailOfMovedContent) {
+  WindowOptions clear = window("moving", "moving");
+  clear.width = 200;
+  clear.height = 80;
+  clear.decorated = false;
+  clear.transparent = true;
+  clear.focusable = false;
+  clear.x = 20;
+  clear.y = 20;
+  ASSERT_TRUE(shell_->create_window(clear).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
+  const bool clear_ground = calls_.last("ready").find("composited")->as_bool();
+  EXPECT_EQ(clear_ground, shell_->clear_ground_shows_clean());
+  wait_for([] { return false; }, 1s);
+
+  XWindowFacts facts;
+  const Window moving = facts.find("moving");
+  ASSERT_NE(moving, 0u);
+  const int scale = shell_->screen_scale();
+  auto pixel = [&](int x, int y) {
+    XImage* image = XGetImage(facts.x, moving, x * scale, y * scale, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+      return 0ul;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value & 0xFFFFFFul;
+  };
+  const unsigned long red = 0xFF0000, ground = clear_ground ? 0x000000 : 0x0A141E;
+  EXPECT_EQ(pixel(120, 20), red) << "the box where it is now";
+  EXPECT_EQ(pixel(20, 20), ground) << "a trail where the box was";
+  EXPECT_EQ(pixel(80, 60), ground) << "the ground the box never touched";
 }
 
 TEST_F(WebView, PageOutsideOurSchemeCannotInvokeApplicationCommands) {

@@ -9,7 +9,9 @@ export interface Bridge {
 declare global {
   interface Window {
     __SWAYLET__?: Bridge;
-    // Set by the shell: whether a compositing manager runs.
+    // Set by the shell: whether a clear ground shows what lies beneath
+    // cleanly (a compositing manager runs, and the web engine repaints a
+    // clear view without trails).
     __SWAYLET_COMPOSITED__?: boolean;
   }
 }
@@ -48,7 +50,8 @@ export function listen(event: string, handler: (payload: unknown) => void): () =
 }
 
 // Without a compositor a transparent window shows black where the page draws
-// nothing; unknown counts as composited.
+// nothing, and some engines leave trails there: the page then draws its own
+// ground. Unknown counts as clean.
 export function screenComposited(): boolean {
   return typeof window === 'undefined' || window.__SWAYLET_COMPOSITED__ !== false;
 }

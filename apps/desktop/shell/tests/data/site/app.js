@@ -77,6 +77,23 @@ if (page === "main") {
   }, 500);
 } else if (page === "small") {
   await bridge.invoke("ready", { composited: window.__SWAYLET_COMPOSITED__ });
+} else if (page === "moving") {
+  // An opaque box moves once; where it was must show the ground again. As
+  // our views do, the page keeps its ground clear only when told it shows
+  // cleanly, else it keeps the style sheet's opaque one.
+  if (window.__SWAYLET_COMPOSITED__) document.body.style.background = "transparent";
+  const box = document.createElement("div");
+  box.style.cssText = "position: fixed; left: 0; top: 0; width: 40px; height: 40px; background: rgb(255, 0, 0)";
+  document.body.append(box);
+  const frames = (count) =>
+    new Promise((resolve) => {
+      const step = () => (--count <= 0 ? resolve() : requestAnimationFrame(step));
+      requestAnimationFrame(step);
+    });
+  await frames(10);
+  box.style.left = "100px";
+  await frames(10);
+  await bridge.invoke("ready", { composited: window.__SWAYLET_COMPOSITED__ });
 } else if (page === "arrived") {
   await bridge.invoke("arrived", { url: location.href });
 }
