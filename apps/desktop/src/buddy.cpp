@@ -286,7 +286,7 @@ void start_slide(App& app, std::uint64_t serial, Walking direction, double y, do
                  double from, double to) {
   const double duration = core::slide_seconds(from, to, width, app.desktop.system_reduces_motion());
   const auto started = app.options.monotonic_now();
-  app.threads.start([&app, serial, direction, y, from, to, duration, started] {
+  const bool sliding = app.threads.start([&app, serial, direction, y, from, to, duration, started] {
     const std::stop_token stop = app.threads.stop_token();
     for (;;) {
       // A newer visit, or the end of this one, stops the slide without a last step.
@@ -304,6 +304,17 @@ void start_slide(App& app, std::uint64_t serial, Walking direction, double y, do
       if (!controller::sleep_for(stop, std::chrono::milliseconds(16)))
         return;
     }
+  });
+  if (sliding)
+    return;
+  // Without a thread to slide on, the walker steps straight to where the
+  // slide ends, so the visit neither stands off screen nor outstays its exit
+  // until the tick's time-out.
+  (void)app.desktop.post([&app, serial, direction, y, to] {
+    if (!app.buddy_visits.is_current(serial))
+      return;
+    slide_step(app, to, y);
+    slide_end(app, serial, direction);
   });
 }
 

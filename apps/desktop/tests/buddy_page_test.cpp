@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "buddy_character.hpp"
 #include "commands.hpp"
 #include "running_app.hpp"
 #include "swaylet_core/app_state.hpp"
@@ -28,38 +29,8 @@ json::Value parsed(std::string_view text) {
   return value ? *value : json::Value();
 }
 
-builtin::Bytes bytes(std::string_view text) {
-  return builtin::Bytes(text.begin(), text.end());
-}
-
 std::string base64(std::string_view text) {
   return swaylet_core::crypto::base64_encode(swaylet_core::crypto::as_bytes(text));
-}
-
-// A downloaded buddy character whose talk sheet is "talk.png".
-void register_character(std::string_view id) {
-  const std::string clip = R"({"sheet": "SHEET", "frames": 4, "columns": 2, "fps": 6,
-                               "width": 32, "height": 48, "bottom": 3})";
-  const auto with_sheet = [&](std::string_view sheet) {
-    std::string c = clip;
-    c.replace(c.find("SHEET"), 5, sheet);
-    return c;
-  };
-  const std::string manifest = R"({"schemaVersion": 1, "id": ")" + std::string(id) +
-                               R"(", "name": "Walker", "description": "", "origin": "",
-      "artwork": {"kind": "png", "path": "artwork.png"}, "size": 40,
-      "translations": {"ta": {"name": "Nadai"}},
-      "buddy": {"walk": )" + with_sheet("walk.webp") +
-                               ", \"talk\": " + with_sheet("talk.png") +
-                               ", \"happy\": " + with_sheet("happy.png") +
-                               ", \"wave\": " + with_sheet("wave.png") + "}}";
-  auto registered = builtin::register_downloaded({{"manifest.json", bytes(manifest)},
-                                                  {"artwork.png", bytes("picture")},
-                                                  {"walk.webp", bytes("walk")},
-                                                  {"talk.png", bytes("talk")},
-                                                  {"happy.png", bytes("happy")},
-                                                  {"wave.png", bytes("wave")}});
-  ASSERT_TRUE(registered) << registered.error().message();
 }
 
 json::Value habit(std::string_view id, std::uint32_t every) {
@@ -129,7 +100,7 @@ TEST_F(BuddyPage, FirstRun) {
 }
 
 TEST_F(BuddyPage, CharactersAndAChosenOneThatWasDeleted) {
-  register_character("walker");
+  test_support::register_buddy_character("walker");
   start_with(R"({"charm": "walker"})");
   json::Value reply = get();
   EXPECT_EQ(field(*reply.find("settings"), "charm"), R"("walker")");
@@ -215,7 +186,7 @@ TEST_F(BuddyPage, PersonIsTheFirstWordOfTheAccountsName) {
 }
 
 TEST_F(BuddyPage, SaveInstallsTidiedSettingsAndKeepsMarks) {
-  register_character("walker");
+  test_support::register_buddy_character("walker");
   core::set_health_from(json::Array{habit("tea", 45)});
   start_with(R"({"own": [{"at": "08:00", "text": "Walk"}, {"at": "09:00", "text": "Read"}],
                  "last": {"own0": 11, "own1": 12, "water": 13, "health-gone": 15},
@@ -291,11 +262,11 @@ TEST_F(BuddyPage, RefusedSaveChangesNothing) {
 }
 
 TEST(BuddyClips, SheetsAsDataUrls) {
-  const std::vector<builtin::CharmFile> files = {{"talk.png", bytes("one")},
-                                                 {"talk.PNG", bytes("two")},
-                                                 {"talk.png", bytes("three")},
-                                                 {"png", bytes("four")},
-                                                 {"talk.webp", bytes("five")}};
+  const std::vector<builtin::CharmFile> files = {{"talk.png", test_support::text_bytes("one")},
+                                                 {"talk.PNG", test_support::text_bytes("two")},
+                                                 {"talk.png", test_support::text_bytes("three")},
+                                                 {"png", test_support::text_bytes("four")},
+                                                 {"talk.webp", test_support::text_bytes("five")}};
   const auto clip = [](std::string sheet) {
     return swaylet_core::manifest::BuddyClip{std::move(sheet), 8, 4, 12.5f, 64, 80, 2};
   };
