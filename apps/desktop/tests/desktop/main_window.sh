@@ -52,3 +52,15 @@ window_shot() {
 settings_drawn() {
   window_shot "$1" && find_colour "$1" "#dcd8e6" && ((found_w > 50))
 }
+
+# A shown window of swaylet's whose X window role is $1 (its label); a window
+# manager's frame may carry the title, never the class and role.
+window_with_role() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^swaylet$' 2>/dev/null); do
+    if [[ "$(xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null)" == *"= \"$1\"" ]]; then
+      echo "$id"
+      return 0
+    fi
+  done
+}

@@ -70,17 +70,6 @@ charm_at_rest() {
   [[ "$charm_resting_at" == "$previous" ]]
 }
 
-# A shown window of swaylet's whose X window role is $1 (its label); a window
-# manager's frame may carry the title, never the class and role.
-window_with_role() {
-  local id
-  for id in $(xdotool search --onlyvisible --classname '^swaylet$' 2>/dev/null); do
-    if [[ "$(xprop -id "$id" WM_WINDOW_ROLE 2>/dev/null)" == *"= \"$1\"" ]]; then
-      echo "$id"
-      return 0
-    fi
-  done
-}
 bubble_id() { window_with_role saying; }
 bubble_shown() { [[ -n "$(bubble_id)" ]]; }
 bubble_hidden() { ! bubble_shown; }
