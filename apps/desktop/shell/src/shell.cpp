@@ -1,8 +1,6 @@
 #include "swaylet_shell/shell.hpp"
 
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "swaylet_shell/app_folder.hpp"
 #include "swaylet_shell/bridge.hpp"
+#include "swaylet_shell/web_engine.hpp"
 
 namespace swaylet_shell {
 namespace json = swaylet_core::json;
@@ -53,37 +52,20 @@ bool screen_composited() {
   return screen && gdk_screen_is_composited(screen);
 }
 
-// WebKitGTK from 2.46, when it began drawing with Skia, until 2.54 lays each
-// partial repaint of a view without acceleration over the frame before
-// instead of replacing it, so on a clear ground whatever moves, fades or
-// shrinks leaves a trail. Accelerated compositing would avoid it only with
-// GL in this process, which the charm at rest must not carry.
-bool engine_blends_clear_repaints() {
-  const unsigned version = webkit_get_major_version() * 100 + webkit_get_minor_version();
-  return version >= 246 && version < 254;
-}
-
 // What the pages are told: whether a clear ground shows what lies beneath
 // cleanly. Where it doesn't, they draw their own opaque ground.
-bool clear_ground_shows_clean(bool composited) {
-  return composited && !engine_blends_clear_repaints();
+bool ground_shows_clean(bool composited, const WebEngine& engine) {
+  return composited && !engine.blends_clear_repaints();
 }
 
-std::string composited_script(bool composited) {
-  return std::string("window.__SWAYLET_COMPOSITED__ = ") +
-         (clear_ground_shows_clean(composited) ? "true;" : "false;");
+std::string composited_script(bool clean) {
+  return std::string("window.__SWAYLET_COMPOSITED__ = ") + (clean ? "true;" : "false;");
 }
 
-// The bridge and whether a clear ground shows cleanly, injected into every
-// page of a view before its own scripts run.
-void add_user_scripts(WebKitUserContentManager* content, bool composited) {
-  for (const std::string& text : {std::string(bridge_script()), composited_script(composited)}) {
-    WebKitUserScript* script =
-        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-  }
+// The bridge and whether a clear ground shows cleanly, run in every page of a
+// view before its own scripts.
+std::vector<std::string> start_scripts(bool clean) {
+  return {std::string(bridge_script()), composited_script(clean)};
 }
 
 std::expected<double, std::string> number_arg(const Json& args, std::string_view key) {
@@ -96,16 +78,21 @@ std::expected<double, std::string> number_arg(const Json& args, std::string_view
 
 }  // namespace
 
-struct WebWindow {
+struct WebWindow final : WebViewEvents {
+  WebWindow(Shell::Impl& owner, std::string window_label)
+      : impl(owner), label(std::move(window_label)) {}
+  Shell::Impl& impl;
   std::string label;
   GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  WebKitUserContentManager* content = nullptr;
+  std::unique_ptr<WebView> view;
 #ifdef SWAYLET_SHELL_TEST_DOORS
   std::string foreign_load_allowed;  // one load outside our scheme
 #endif
   bool content_protected = false;
   bool resizable = true;
+
+  void on_message(std::string message_json, SettleReply settle) override;
+  bool allows_navigation(std::string_view uri) override;
 };
 
 namespace {
@@ -133,7 +120,7 @@ struct Shell::Impl {
   // Made for the first web-view window and let go a while after the last one
   // closed: the web engine's processes and its graphics set-up cost a resting
   // application tens of megabytes.
-  WebKitWebContext* web_context = nullptr;
+  std::unique_ptr<WebEngine> web_engine;
   guint release_web_context = 0;
   GdkPixbuf* icon = nullptr;
   std::map<std::string, InlineCommand, std::less<>> inline_commands;
@@ -148,89 +135,39 @@ struct Shell::Impl {
     return found == windows.end() ? nullptr : found->second.get();
   }
 
-  WebKitWebContext* ensure_web_context();
+  std::expected<WebEngine*, std::string> ensure_web_engine();
   void release_web_context_later();
-  void serve(WebKitURISchemeRequest* request);
+  SchemeResponse serve(std::string_view uri) const;
   void dispatch(WebWindow& window, std::string_view message_json, Responder responder);
-  void evaluate(WebWindow& window, const std::string& script) {
-    webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-  }
+  void evaluate(WebWindow& window, const std::string& script) { window.view->evaluate(script); }
 };
 
-namespace {
-
-void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {
-  static_cast<Shell::Impl*>(data)->serve(request);
-}
-
-struct BridgeTarget {
-  Shell::Impl* impl;
-  std::string label;
-};
-
-gboolean on_script_message(WebKitUserContentManager* content, JSCValue* message,
-                           WebKitScriptMessageReply* reply, gpointer data) {
-  auto* target = static_cast<BridgeTarget*>(data);
-  WebWindow* window = target->impl->find(target->label);
-  if (!window || window->content != content)
-    return FALSE;
-  gchar* text = jsc_value_to_json(message, 0);
-  std::string message_json = text ? text : "null";
-  g_free(text);
-  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-  webkit_script_message_reply_ref(reply);
-  Shell::Impl* impl = target->impl;
+void WebWindow::on_message(std::string message_json, SettleReply settle) {
+  Shell::Impl* owner = &impl;
   // The page's promise is settled on the main thread, whoever answers.
-  Responder responder([impl, js, reply](CommandResult result) {
+  Responder responder([owner, settle = std::move(settle)](CommandResult result) {
     std::string answer = reply_json(result);
-    auto settle = [js, reply, answer] {
-      JSCValue* value = jsc_value_new_from_json(js, answer.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
-    };
-    if (!impl->loop.post(settle)) {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
-    }
+    (void)owner->loop.post([settle, answer] { settle(answer); });
   });
-  impl->dispatch(*window, message_json, std::move(responder));
-  return TRUE;
+  impl.dispatch(*this, message_json, std::move(responder));
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, [[maybe_unused]] gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-    return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string_view target = uri ? uri : "";
+bool WebWindow::allows_navigation(std::string_view target) {
   if (is_app_url(target))
-    return FALSE;
+    return true;
 #ifdef SWAYLET_SHELL_TEST_DOORS
-  auto* window = static_cast<WebWindow*>(data);
-  if (!window->foreign_load_allowed.empty() && target == window->foreign_load_allowed) {
-    window->foreign_load_allowed.clear();
-    return FALSE;
+  if (!foreign_load_allowed.empty() && target == foreign_load_allowed) {
+    foreign_load_allowed.clear();
+    return true;
   }
 #endif
   // The policy covers what pages load, not where they go: keep every view on
   // our own pages.
   log_line("refused to leave the application's pages for " + std::string(target));
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
+  return false;
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;
-}
+namespace {
 
 struct FocusTarget {
   Shell* shell;
@@ -260,8 +197,6 @@ void on_window_destroyed(GtkWidget* widget, gpointer data) {
   auto found = impl->windows.find(target->label);
   if (found == impl->windows.end() || found->second->window != widget)
     return;
-  g_signal_handlers_disconnect_matched(found->second->content, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                                       reinterpret_cast<gpointer>(on_script_message), nullptr);
   impl->windows.erase(found);
   // Closing the last window asks to exit without a code; the application
   // stays in the status bar.
@@ -274,13 +209,13 @@ void on_window_destroyed(GtkWidget* widget, gpointer data) {
 // Pages learn of the change at once, and pages loaded later from their scripts.
 void on_composited_changed(GdkScreen* screen, gpointer data) {
   auto* impl = static_cast<Shell::Impl*>(data);
-  const bool composited = gdk_screen_is_composited(screen);
+  if (!impl->web_engine)
+    return;  // no page to tell
+  const bool clean = ground_shows_clean(gdk_screen_is_composited(screen), *impl->web_engine);
   const std::string script =
-      composited_script(composited) +
-      event_script(kScreenCompositedEvent, Json(clear_ground_shows_clean(composited)));
+      composited_script(clean) + event_script(kScreenCompositedEvent, Json(clean));
   for (auto& [label, window] : impl->windows) {
-    webkit_user_content_manager_remove_all_scripts(window->content);
-    add_user_scripts(window->content, composited);
+    window->view->set_start_scripts(start_scripts(clean));
     impl->evaluate(*window, script);
   }
 }
@@ -301,82 +236,56 @@ constexpr guint kWebContextLingerSeconds = 60;
 gboolean on_release_web_context(gpointer data) {
   auto* impl = static_cast<Shell::Impl*>(data);
   impl->release_web_context = 0;
-  if (impl->windows.empty() && impl->web_context) {
-    // With no view left, letting go of the context ends the web engine's processes.
-    g_object_unref(impl->web_context);
-    impl->web_context = nullptr;
+  if (impl->windows.empty()) {
+    // With no view left, letting go of the engine ends its processes.
+    impl->web_engine.reset();
   }
   return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
-WebKitWebContext* Shell::Impl::ensure_web_context() {
+std::expected<WebEngine*, std::string> Shell::Impl::ensure_web_engine() {
   if (release_web_context != 0) {
     g_source_remove(release_web_context);
     release_web_context = 0;
   }
-  if (web_context)
-    return web_context;
+  if (web_engine)
+    return web_engine.get();
   // Local storage and the other web data live in the application's folder, so
   // they outlive the process.
-  std::string web_data = (data_dir / "webview").string();
-  std::string web_cache = (cache_dir / "webview").string();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
-  web_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_scheme, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  return web_context;
+  WebEngineSetup setup{data_dir, cache_dir, std::string(kAppScheme),
+                       [this](std::string_view uri) { return serve(uri); }};
+  auto engine = load_web_engine(setup);
+  if (!engine)
+    return std::unexpected(engine.error());
+  web_engine = std::move(*engine);
+  return web_engine.get();
 }
 
 void Shell::Impl::release_web_context_later() {
-  if (release_web_context == 0 && web_context) {
+  if (release_web_context == 0 && web_engine) {
     release_web_context =
         g_timeout_add_seconds(kWebContextLingerSeconds, &on_release_web_context, this);
   }
 }
 
-void Shell::Impl::serve(WebKitURISchemeRequest* request) {
-  const gchar* uri = webkit_uri_scheme_request_get_uri(request);
-  auto path = asset_path_of(uri ? uri : "");
+SchemeResponse Shell::Impl::serve(std::string_view uri) const {
+  SchemeResponse response;
+  response.content_security_policy = context.config.content_security_policy;
+  auto path = asset_path_of(uri);
   const swaylet_core::EmbeddedFile* file =
       path ? swaylet_core::find_embedded(context.web_interface.files, *path) : nullptr;
-  GInputStream* stream = nullptr;
-  gint64 length = 0;
-  std::string content_type = "text/plain";
-  int status = 200;
   if (!file) {
-    status = 404;
-    stream = g_memory_input_stream_new();
+    response.status = 404;
   } else if (file->media_type == "text/html") {
-    std::string page = with_policy_meta(file->text(), context.config.content_security_policy);
-    length = static_cast<gint64>(page.size());
-    GBytes* bytes = g_bytes_new(page.data(), page.size());
-    stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    content_type = "text/html; charset=utf-8";
+    response.owned_body = with_policy_meta(file->text(), context.config.content_security_policy);
+    response.content_type = "text/html; charset=utf-8";
   } else {
-    length = static_cast<gint64>(file->bytes.size());
-    stream = g_memory_input_stream_new_from_data(file->bytes.data(), length, nullptr);
-    content_type = std::string(file->media_type);
+    response.static_body = file->bytes;
+    response.content_type = std::string(file->media_type);
   }
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
-  // The header list replaces the response's headers, the type included.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy",
-                              context.config.content_security_policy.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  return response;
 }
 
 void Shell::Impl::dispatch(WebWindow& window, std::string_view message_json, Responder responder) {
@@ -385,8 +294,7 @@ void Shell::Impl::dispatch(WebWindow& window, std::string_view message_json, Res
     responder.error(message.error());
     return;
   }
-  const gchar* page = webkit_web_view_get_uri(window.view);
-  CallSite site{message->command, window.label, window.label, origin_of_page(page ? page : "")};
+  CallSite site{message->command, window.label, window.label, origin_of_page(window.view->uri())};
   if (auto refused = context.authority.refusal(site)) {
     responder.error(*refused);
     return;
@@ -438,8 +346,7 @@ Shell::~Shell() {
     g_object_unref(impl_->icon);
   if (impl_->release_web_context != 0)
     g_source_remove(impl_->release_web_context);
-  if (impl_->web_context)
-    g_object_unref(impl_->web_context);
+  impl_->web_engine.reset();
 }
 
 std::expected<std::unique_ptr<Shell>, std::string> Shell::create(AppContext context) {
@@ -526,33 +433,15 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   if (impl_->find(options.label)) {
     return std::unexpected("a window with the label \"" + options.label + "\" already exists");
   }
-  auto window = std::make_unique<WebWindow>();
-  window->label = options.label;
-  window->content = webkit_user_content_manager_new();
-  std::string handler_name(kBridgeHandlerName);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      window->content, handler_name.c_str(), nullptr);
-  std::string signal = "script-message-with-reply-received::" + handler_name;
-  g_signal_connect_data(window->content, signal.c_str(), G_CALLBACK(on_script_message),
-                        new BridgeTarget{impl_.get(), options.label}, delete_data<BridgeTarget>,
-                        GConnectFlags(0));
-  add_user_scripts(window->content, screen_composited());
-
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  // Accelerated compositing on the software GL most desktops fall back to
-  // costs the web process over a hundred megabytes and buys nothing for
-  // these pages.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                              impl_->ensure_web_context(), "user-content-manager",
-                                              window->content, "settings", settings, nullptr));
-  g_object_unref(settings);
-  g_object_unref(window->content);  // the view keeps it
-  g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
-  g_signal_connect(window->view, "create", G_CALLBACK(on_create), nullptr);
+  auto engine = impl_->ensure_web_engine();
+  if (!engine)
+    return std::unexpected(engine.error());
+  auto window = std::make_unique<WebWindow>(*impl_, options.label);
+  WebViewOptions view_options{std::string(kBridgeHandlerName),
+                              start_scripts(ground_shows_clean(screen_composited(), **engine)),
+                              options.transparent, window.get()};
+  window->view = (*engine)->create_view(view_options);
+  GtkWidget* view_widget = window->view->widget();
 
   window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window->window);
@@ -579,7 +468,7 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   gtk_window_set_accept_focus(gtk_window, options.focusable);
   gtk_window_set_focus_on_map(gtk_window, options.focusable && options.focused);
   if (!options.focusable)
-    gtk_widget_set_can_focus(GTK_WIDGET(window->view), FALSE);
+    gtk_widget_set_can_focus(view_widget, FALSE);
   gtk_window_set_icon(gtk_window, impl_->icon);
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window->window);
@@ -587,15 +476,13 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
       gtk_widget_set_visual(window->window, visual);
     }
     gtk_widget_set_app_paintable(window->window, TRUE);
-    GdkRGBA clear = {0, 0, 0, 0};
-    webkit_web_view_set_background_color(window->view, &clear);
   }
   if (options.centered) {
     gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
   } else if (options.x && options.y) {
     gtk_window_move(gtk_window, *options.x, *options.y);
   }
-  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  gtk_container_add(GTK_CONTAINER(window->window), view_widget);
   g_signal_connect_data(window->window, "destroy", G_CALLBACK(on_window_destroyed),
                         new DestroyTarget{impl_.get(), options.label}, delete_data<DestroyTarget>,
                         GConnectFlags(0));
@@ -608,8 +495,8 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
 
   WebWindow* raw = window.get();
   impl_->windows.emplace(options.label, std::move(window));
-  webkit_web_view_load_uri(raw->view, app_url(options.page).c_str());
-  gtk_widget_show(GTK_WIDGET(raw->view));
+  raw->view->load_uri(app_url(options.page));
+  gtk_widget_show(view_widget);
   if (options.visible) {
     gtk_widget_show(raw->window);
     if (options.focused && options.focusable)
@@ -776,14 +663,12 @@ std::expected<void, std::string> Shell::set_content_protection(std::string_view 
 
 std::expected<std::string, std::string> Shell::current_url(std::string_view label) const {
   SWAYLET_WINDOW_OR_FAIL(label);
-  const gchar* uri = webkit_web_view_get_uri(window->view);
-  return std::string(uri ? uri : "");
+  return window->view->uri();
 }
 
 std::expected<std::string, std::string> Shell::page_title(std::string_view label) const {
   SWAYLET_WINDOW_OR_FAIL(label);
-  const gchar* title = webkit_web_view_get_title(window->view);
-  return std::string(title ? title : "");
+  return window->view->title();
 }
 
 #undef SWAYLET_WINDOW_OR_FAIL
@@ -813,7 +698,14 @@ bool Shell::is_composited() const {
 }
 
 bool Shell::clear_ground_shows_clean() const {
-  return swaylet_shell::clear_ground_shows_clean(screen_composited());
+  // The answer depends on the engine: asked with no page open, it is loaded
+  // for the question and let go again later.
+  auto engine = impl_->ensure_web_engine();
+  if (impl_->windows.empty())
+    impl_->release_web_context_later();
+  if (!engine)
+    return screen_composited();
+  return ground_shows_clean(screen_composited(), **engine);
 }
 
 void Shell::emit(std::string_view event, const Json& payload) {
@@ -849,8 +741,7 @@ struct ShellTesting {
     if (!window)
       return std::unexpected(no_window(label));
     window->foreign_load_allowed = std::string(base_url);
-    webkit_web_view_load_html(window->view, std::string(html).c_str(),
-                              std::string(base_url).c_str());
+    window->view->load_html(std::string(html), std::string(base_url));
     return {};
   }
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Swaylet starts on a private desktop (run inside scripts/with-test-desktop.sh):
 # the state file is written, the star is drawn on the screen, and a second
-# launch hands over and exits 0 while the first keeps running.
+# launch hands over and exits 0 while the first keeps running; the web engine
+# is not loaded while no web view is open.
 set -euo pipefail
 app="$1"
 out="$2"
@@ -26,6 +27,13 @@ changed=$(compare -metric AE "$out/desktop-before.png" "$out/swaylet-started.png
 changed=${changed%% *}
 if (( ${changed%.*} < 300 )); then
   echo "nothing was drawn: $changed pixels changed"
+  exit 1
+fi
+
+# No web view is open: the web engine's module, and the engine's libraries
+# with it, stay out of the resting process.
+if grep -qE 'libswaylet_web_engine|libwebkit2gtk|libjavascriptcoregtk' "/proc/$pid/maps"; then
+  echo "the web engine is loaded with no web view open"
   exit 1
 fi
 
