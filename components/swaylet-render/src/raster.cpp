@@ -47,16 +47,36 @@ float distance(float dx, float dy) {
 
 }  // namespace
 
+namespace {
+
+// composite_over, inlined into the drawing loops.
+inline std::uint32_t over(std::uint32_t destination, std::uint32_t source,
+                          std::uint32_t source_alpha) {
+  const std::uint32_t keep = 255 - source_alpha;
+  // Two bytes at a time, each in a 16-bit lane of its own: a byte times
+  // `keep`, plus the rounding, stays below 2^16, so no lane spills into the
+  // next; the division by 255 is div255's, lane by lane.
+  constexpr std::uint32_t kLanes = 0x00FF00FFU;
+  const auto kept = [keep](std::uint32_t lanes) {
+    const std::uint32_t v = lanes * keep + 0x00800080U;
+    return ((v + ((v >> 8) & kLanes)) >> 8) & kLanes;
+  };
+  const auto add_capped = [](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t sum = a + b;
+    const std::uint32_t over = sum & 0x01000100U;  // a lane past 255
+    return (sum | (over - (over >> 8))) & kLanes;
+  };
+  const std::uint32_t blue_red = add_capped(source & kLanes, kept(destination & kLanes));
+  const std::uint32_t green_alpha =
+      add_capped((source >> 8) & kLanes, kept((destination >> 8) & kLanes));
+  return blue_red | green_alpha << 8;
+}
+
+}  // namespace
+
 std::uint32_t composite_over(std::uint32_t destination, std::uint32_t source,
                              std::uint32_t source_alpha) {
-  const std::uint32_t keep = 255 - source_alpha;
-  std::uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t s = (source >> shift) & 0xFF;
-    const std::uint32_t d = (destination >> shift) & 0xFF;
-    result |= std::min(s + div255(d * keep), 255U) << shift;
-  }
-  return result;
+  return over(destination, source, source_alpha);
 }
 
 namespace {
@@ -64,7 +84,7 @@ namespace {
 void blend(std::uint32_t& pixel, const Rgba& color, float a) {
   const Source s = make_source(color, a);
   if (s.alpha != 0) {
-    pixel = composite_over(pixel, s.pixel, s.alpha);
+    pixel = over(pixel, s.pixel, s.alpha);
   }
 }
 
@@ -183,7 +203,9 @@ void Canvas::fill_circle(const Rgba& color, float cx, float cy, float radius) {
       const float px = static_cast<float>(i) + 0.5F;
       if (std::fabs(px - cx) <= inner_half) {
         if (full.alpha != 0) {
-          row[i] = composite_over(row[i], full.pixel, full.alpha);
+          // Over a clear pixel the colour is the result: the hit discs,
+          // the largest shapes, are drawn first on a cleared canvas.
+          row[i] = row[i] == 0 ? full.pixel : over(row[i], full.pixel, full.alpha);
         }
         continue;
       }
@@ -306,31 +328,84 @@ void Canvas::draw_bitmap_rotated(const svg::Bitmap& bitmap, float pivot_x, float
   for (std::uint32_t j = rows->first; j <= rows->last; ++j) {
     const float ry = (static_cast<float>(j) + 0.5F) - y;
     std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
-    for (std::uint32_t i = columns->first; i <= columns->last; ++i) {
+    // Only where the sample can reach the picture, u in [-1, bw) and v in
+    // [-1, bh), is there anything to draw: that part of the row, found from
+    // the lines u and v follow along it and widened against rounding, is all
+    // that is visited (a turned picture leaves much of its bounding box
+    // empty). Each pixel still checks its own u and v.
+    const auto reach = [&](double at_first, double step, double low,
+                           double high) -> std::optional<std::pair<double, double>> {
+      if (std::fabs(step) < 1e-9) {
+        if (at_first < low - 1.0 || at_first > high + 1.0) {
+          return std::nullopt;
+        }
+        return std::pair{-1e18, 1e18};
+      }
+      const double a = (low - at_first) / step;
+      const double b = (high - at_first) / step;
+      return std::pair{std::min(a, b), std::max(a, b)};
+    };
+    const double rx0 = (static_cast<double>(columns->first) + 0.5) - x;
+    constexpr double kSlack = 0.05;  // texels, far above float rounding on any canvas
+    const auto along_u = reach(rx0 * c + ry * s + pivot_x - 0.5, c, -1.0 - kSlack, bw + kSlack);
+    const auto along_v = reach(-rx0 * s + ry * c + pivot_y - 0.5, -s, -1.0 - kSlack, bh + kSlack);
+    if (!along_u || !along_v) {
+      continue;
+    }
+    const double from = std::max(along_u->first, along_v->first) - 1.0;
+    const double to = std::min(along_u->second, along_v->second) + 1.0;
+    const double span_last = columns->last - columns->first;
+    if (from > to || to < 0.0 || from > span_last) {
+      continue;
+    }
+    const auto first = columns->first + static_cast<std::uint32_t>(std::max(std::floor(from), 0.0));
+    const auto last =
+        columns->first + static_cast<std::uint32_t>(std::min(std::ceil(to), span_last));
+    for (std::uint32_t i = first; i <= last; ++i) {
       const float rx = (static_cast<float>(i) + 0.5F) - x;
       const float u = rx * c + ry * s + pivot_x - 0.5F;
       const float v = -rx * s + ry * c + pivot_y - 0.5F;
-      const float fu_floor = std::floor(u);
-      const float fv_floor = std::floor(v);
-      const auto iu = saturating_cast<std::int64_t>(fu_floor);
-      const auto iv = saturating_cast<std::int64_t>(fv_floor);
-      const std::uint32_t t00 = texel(iu, iv);
-      const std::uint32_t t10 = texel(iu + 1, iv);
-      const std::uint32_t t01 = texel(iu, iv + 1);
-      const std::uint32_t t11 = texel(iu + 1, iv + 1);
+      // Outside these the four texels all lie off the picture.
+      if (!(u >= -1.0F && u < bw && v >= -1.0F && v < bh)) {
+        continue;
+      }
+      // u and v are small here: the cast (towards zero) and a step down for
+      // a negative fraction floor them.
+      const auto floor_of = [](float value) {
+        const auto whole = static_cast<std::int32_t>(value);
+        return whole - (static_cast<float>(whole) > value ? 1 : 0);
+      };
+      const std::int32_t iu = floor_of(u);
+      const std::int32_t iv = floor_of(v);
+      std::uint32_t t00 = 0;
+      std::uint32_t t10 = 0;
+      std::uint32_t t01 = 0;
+      std::uint32_t t11 = 0;
+      if (iu >= 0 && iv >= 0 && iu + 1 < tw && iv + 1 < th) {
+        const std::uint32_t* at = bitmap.pixels.data() + static_cast<std::size_t>(iv * tw + iu);
+        t00 = at[0];
+        t10 = at[1];
+        t01 = at[tw];
+        t11 = at[tw + 1];
+      } else {  // on the picture's edge
+        t00 = texel(iu, iv);
+        t10 = texel(iu + 1, iv);
+        t01 = texel(iu, iv + 1);
+        t11 = texel(iu + 1, iv + 1);
+      }
       if ((t00 | t10 | t01 | t11) == 0) {
         continue;
       }
       // The fractions in 256ths: whole-number blending, within one of the float blend.
-      const auto wu = static_cast<std::uint32_t>((u - fu_floor) * 256.0F + 0.5F);
-      const auto wv = static_cast<std::uint32_t>((v - fv_floor) * 256.0F + 0.5F);
+      const auto wu = static_cast<std::uint32_t>((u - static_cast<float>(iu)) * 256.0F + 0.5F);
+      const auto wv = static_cast<std::uint32_t>((v - static_cast<float>(iv)) * 256.0F + 0.5F);
       const std::uint32_t sample =
           pixel::bilinear_fixed(t00, t10, t01, t11, std::min(wu, 256U), std::min(wv, 256U));
       const std::uint32_t alpha = sample >> 24;
       if (alpha == 0) {
         continue;
       }
-      row[i] = composite_over(row[i], sample, alpha);
+      row[i] = over(row[i], sample, alpha);
     }
   }
 }

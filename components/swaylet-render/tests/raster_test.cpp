@@ -31,11 +31,16 @@ bool all_zero(const Canvas& canvas) {
 }
 
 TEST(Composite, EveryByteRoundsLikeIntegerDivisionWithHalfUp) {
-  // The shift form must agree with (v + 127) / 255 for every product of two bytes.
+  // The shift form must agree with (v + 127) / 255 for every product of two bytes, in every byte
+  // of the pixel whatever its neighbours hold.
+  const auto kept = [](std::uint32_t d, std::uint32_t a) { return (d * (255 - a) + 127) / 255; };
   for (std::uint32_t d = 0; d < 256; ++d) {
+    const std::uint32_t bytes[4] = {d, 255 - d, (d * 7) & 0xFF, (d * 13 + 128) & 0xFF};
+    const std::uint32_t destination = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
     for (std::uint32_t a = 0; a < 256; ++a) {
-      const std::uint32_t expected = (d * (255 - a) + 127) / 255;
-      ASSERT_EQ(composite_over(d, 0, a), expected) << "d=" << d << " A=" << a;
+      const std::uint32_t expected = kept(bytes[0], a) | kept(bytes[1], a) << 8 |
+                                     kept(bytes[2], a) << 16 | kept(bytes[3], a) << 24;
+      ASSERT_EQ(composite_over(destination, 0, a), expected) << "d=" << d << " A=" << a;
     }
   }
 }
@@ -54,6 +59,7 @@ TEST(Composite, Cases) {
       {0x80800000, 0x80008000, 128, 0xC0408000},  // half over half
       // A colour byte above its alpha (not premultiplied) saturates instead of wrapping.
       {0xFFFFFFFF, 0x10FF0000, 16, 0xFFFFEFEF},
+      {0xFF000000, 0xFF000000, 16, 0xFF000000},  // and so does the alpha byte alone
   };
   for (const Case& c : cases) {
     EXPECT_EQ(composite_over(c.destination, c.source, c.alpha), c.expected) << std::hex << c.source;
@@ -289,6 +295,44 @@ TEST(DrawBitmap, HalfTexelOffsetBlendsNeighboursAndSoftensTheEdge) {
   EXPECT_EQ(canvas.pixel(2, 1), 0xFF800080U);  // halfway red and blue: 127.5 rounds up
   EXPECT_EQ(canvas.pixel(1, 1), 0x80800000U);  // half off the left edge
   EXPECT_EQ(canvas.pixel(3, 1), 0x80000080U);
+}
+
+// Every pixel of the canvas, not only the part of a row the picture can reach, gets what
+// sampling the picture at that pixel's centre gives: the drawing may skip only what is empty.
+TEST(DrawBitmap, TurnedPictureMatchesSamplingEveryPixel) {
+  Bitmap bitmap{{}, 7, 5};
+  for (std::uint32_t k = 0; k < 35; ++k) {
+    bitmap.pixels.push_back(k % 3 == 0 ? 0U : 0xFF000000U | (k * 0x0703050BU & 0x00FFFFFFU));
+  }
+  const auto texel = [&](std::int64_t u, std::int64_t v) -> std::uint32_t {
+    return u < 0 || v < 0 || u >= 7 || v >= 5 ? 0U : bitmap.pixels[v * 7 + u];
+  };
+  for (const float angle : {0.0F, 1e-7F, 0.3F, -0.7F, 1.5707964F, 2.9F, -3.1F, 4.0F}) {
+    for (const float x : {0.0F, 9.3F, 15.5F, 28.7F}) {
+      Canvas canvas(30, 20);
+      canvas.draw_bitmap_rotated(bitmap, 3.2F, 0.6F, x, 8.25F, angle);
+      const float c = std::cos(angle);
+      const float s = std::sin(angle);
+      for (std::uint32_t j = 0; j < 20; ++j) {
+        for (std::uint32_t i = 0; i < 30; ++i) {
+          const float rx = (static_cast<float>(i) + 0.5F) - x;
+          const float ry = (static_cast<float>(j) + 0.5F) - 8.25F;
+          const float u = rx * c + ry * s + 3.2F - 0.5F;
+          const float v = -rx * s + ry * c + 0.6F - 0.5F;
+          const auto iu = static_cast<std::int64_t>(std::floor(u));
+          const auto iv = static_cast<std::int64_t>(std::floor(v));
+          const auto wu =
+              std::min(static_cast<std::uint32_t>((u - std::floor(u)) * 256.0F + 0.5F), 256U);
+          const auto wv =
+              std::min(static_cast<std::uint32_t>((v - std::floor(v)) * 256.0F + 0.5F), 256U);
+          const std::uint32_t expected = swaylet_render::pixel::bilinear_fixed(
+              texel(iu, iv), texel(iu + 1, iv), texel(iu, iv + 1), texel(iu + 1, iv + 1), wu, wv);
+          ASSERT_EQ(canvas.pixel(i, j), expected)
+              << "angle " << angle << " x " << x << " at " << i << "," << j;
+        }
+      }
+    }
+  }
 }
 
 TEST(ApplyOpacity, Cases) {

@@ -42,17 +42,27 @@ namespace swaylet_render::pixel {
 [[nodiscard]] inline std::uint32_t bilinear_fixed(std::uint32_t p00, std::uint32_t p10,
                                                   std::uint32_t p01, std::uint32_t p11,
                                                   std::uint32_t wx, std::uint32_t wy) {
-  const std::uint32_t w00 = (256 - wx) * (256 - wy);
-  const std::uint32_t w10 = wx * (256 - wy);
-  const std::uint32_t w01 = (256 - wx) * wy;
-  const std::uint32_t w11 = wx * wy;
-  std::uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t sum = ((p00 >> shift) & 0xFF) * w00 + ((p10 >> shift) & 0xFF) * w10 +
-                              ((p01 >> shift) & 0xFF) * w01 + ((p11 >> shift) & 0xFF) * w11;
-    result |= ((sum + 32768) >> 16) << shift;
-  }
-  return result;
+  const std::uint64_t w00 = (256 - wx) * (256 - wy);
+  const std::uint64_t w10 = wx * (256 - wy);
+  const std::uint64_t w01 = (256 - wx) * wy;
+  const std::uint64_t w11 = wx * wy;
+  // Two bytes at a time, each in a 32-bit lane of its own: a byte's weighted
+  // sum stays below 255 x 65536 < 2^24, so no lane spills into the next.
+  const auto blue_red = [](std::uint32_t p) {
+    return std::uint64_t{p & 0xFFU} | std::uint64_t{p & 0xFF0000U} << 16;
+  };
+  const auto green_alpha = [](std::uint32_t p) {
+    return std::uint64_t{(p >> 8) & 0xFFU} | std::uint64_t{p & 0xFF000000U} << 8;
+  };
+  constexpr std::uint64_t kHalf = 0x0000800000008000ULL;
+  const std::uint64_t br = (blue_red(p00) * w00 + blue_red(p10) * w10 + blue_red(p01) * w01 +
+                            blue_red(p11) * w11 + kHalf) >>
+                           16;
+  const std::uint64_t ga = (green_alpha(p00) * w00 + green_alpha(p10) * w10 +
+                            green_alpha(p01) * w01 + green_alpha(p11) * w11 + kHalf) >>
+                           16;
+  return static_cast<std::uint32_t>((br & 0xFF) | (ga & 0xFF) << 8 | ((br >> 32) & 0xFF) << 16 |
+                                    ((ga >> 32) & 0xFF) << 24);
 }
 
 }  // namespace swaylet_render::pixel
