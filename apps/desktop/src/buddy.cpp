@@ -127,10 +127,6 @@ std::optional<menu_builder::BuddyMenuState> menu_state(App& app) {
                                       now_minute(app) < state.paused_until};
 }
 
-void open_quick_add(App& app) {
-  controller::show_main_window(app, "buddy-add");
-}
-
 std::expected<void, std::string> call(App& app) {
   if (!visit_showing(app) && features::usable("buddy"))
     visit(app, std::nullopt, false, std::nullopt);

@@ -30,9 +30,6 @@ inline constexpr std::string_view kWalkerWindow = "buddy";
 // The buddy's submenu facts; none while it is off or its feature is not usable.
 std::optional<menu_builder::BuddyMenuState> menu_state(controller::App& app);
 
-// The quick way to a new own reminder: the main window's buddy form.
-void open_quick_add(controller::App& app);
-
 // "Call buddy now": a hello visit unless one is on or the feature is off.
 std::expected<void, std::string> call(controller::App& app);
 

@@ -13,10 +13,12 @@
 #include "controller.hpp"
 #include "gallery.hpp"
 #include "greetings.hpp"
+#include "menu.hpp"
 #include "news.hpp"
 #include "own_charms.hpp"
 #include "photo_charms.hpp"
 #include "prompts.hpp"
+#include "quick_add.hpp"
 #include "rotation.hpp"
 #include "saying.hpp"
 #include "saying_templates.hpp"
@@ -57,10 +59,6 @@ std::expected<T, std::string> arg(const Json& args, std::string_view command, st
   if (!read_value)
     return std::unexpected(invalid_args_text(command, key, read_value.error().message));
   return std::move(*read_value);
-}
-
-std::expected<Json, json::Error> any_value(const Json& value) {
-  return value;
 }
 
 std::expected<std::vector<std::string>, json::Error> read_strings(const Json& value) {
@@ -436,9 +434,26 @@ Reply buddy_leave(App& app, const Json& args) {
   buddy::leave(app, *serial);
   return Json();
 }
-NOT_YET(quick_add_save, "quick_add_save", TRY_ARG(own, Json, "own", any_value))
-NOT_YET(quick_add_more, "quick_add_more")
-NOT_YET(quick_add_close, "quick_add_close")
+Reply quick_add_save(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "quick_add_save";
+  TRY_ARG(own, swaylet_core::buddy::OwnReminder, "own",
+          swaylet_core::buddy::OwnReminder::from_value);
+  return buddy::quick_add_save(app, std::move(*own));
+}
+// Both answer at once; the window work runs on the main thread.
+Reply quick_add_more(App& app, const Json&) {
+  if (!app.desktop.post([&app] {
+        buddy::hide_quick_add(app);
+        controller::show_main_window(app, "buddy-add");
+      }))
+    return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
+  return Json();
+}
+Reply quick_add_close(App& app, const Json&) {
+  if (!app.desktop.post([&app] { buddy::hide_quick_add(app); }))
+    return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
+  return Json();
+}
 NOT_YET(current_countdown, "current_countdown")
 // ---- the create page: styles, sample pictures, photo charms --------------------------
 

@@ -38,6 +38,7 @@ struct WindowRequest {
   int min_height = 0;
   std::optional<std::pair<int, int>> position;
   bool maximizable = true;
+  bool minimizable = true;
   bool resizable = true;
   bool decorated = true;
   // An RGBA window whose web view is clear where the page draws nothing.
@@ -125,6 +126,16 @@ class DesktopPort {
                        const swaylet_core::json::Value& payload) = 0;
   // Unminimises it, shows it and gives it the focus.
   virtual void present_window(std::string_view label) = 0;
+  // Shows it and gives it the focus as of `x_time`, the X time of the user's
+  // action that opened it (window managers refuse the focus to a window that
+  // comes without one); none: the X server's time now.
+  virtual void present_window_at(std::string_view label, std::optional<std::uint32_t> x_time) = 0;
+  // The X time of the latest press of a global shortcut; none before one.
+  virtual std::optional<std::uint32_t> key_press_time() const = 0;
+  // In the middle of the primary display.
+  virtual void center_window(std::string_view label) = 0;
+  // Its inner height in logical points; none when it cannot be read.
+  virtual std::optional<double> inner_height(std::string_view label) const = 0;
   // Outer minus inner size in pixels; none when the window cannot tell.
   virtual std::optional<window_fit::FrameAllowance> frame_allowance(std::string_view label) = 0;
   // Least size, size and place in pixels; what the window refuses is left.

@@ -7,6 +7,7 @@
 #include "controller.hpp"
 #include "gallery.hpp"
 #include "menu_builder.hpp"
+#include "quick_add.hpp"
 #include "rotation.hpp"
 #include "swaylet_core/builtin.hpp"
 #include "swaylet_core/i18n.hpp"

@@ -144,6 +144,7 @@ std::expected<void, std::string> ShellDesktop::create_window(const WindowRequest
     options.y = request.position->second;
   }
   options.maximizable = request.maximizable;
+  options.minimizable = request.minimizable;
   options.resizable = request.resizable;
   options.decorated = request.decorated;
   options.transparent = request.transparent;
@@ -165,6 +166,27 @@ void ShellDesktop::emit_to(std::string_view label, std::string_view event,
 void ShellDesktop::present_window(std::string_view label) {
   (void)shell_.show(label);
   (void)shell_.focus(label);
+}
+
+void ShellDesktop::present_window_at(std::string_view label, std::optional<std::uint32_t> x_time) {
+  (void)shell_.show(label);
+  (void)shell_.present_at(label, x_time ? *x_time : shell_.x_server_time(label));
+}
+
+std::optional<std::uint32_t> ShellDesktop::key_press_time() const {
+  return hot_keys_.last_press_time();
+}
+
+void ShellDesktop::center_window(std::string_view label) {
+  (void)shell_.center(label);
+}
+
+std::optional<double> ShellDesktop::inner_height(std::string_view label) const {
+  // GTK's sizes are logical already.
+  auto inner = shell_.inner_size(label);
+  if (!inner)
+    return std::nullopt;
+  return static_cast<double>(inner->height);
 }
 
 std::optional<window_fit::FrameAllowance> ShellDesktop::frame_allowance(std::string_view label) {

@@ -46,6 +46,10 @@ class ShellDesktop final : public DesktopPort {
   void emit_to(std::string_view label, std::string_view event,
                const swaylet_core::json::Value& payload) override;
   void present_window(std::string_view label) override;
+  void present_window_at(std::string_view label, std::optional<std::uint32_t> x_time) override;
+  std::optional<std::uint32_t> key_press_time() const override;
+  void center_window(std::string_view label) override;
+  std::optional<double> inner_height(std::string_view label) const override;
   std::optional<window_fit::FrameAllowance> frame_allowance(std::string_view label) override;
   void set_window_pixels(std::string_view label, const window_fit::PhysicalFit& fit) override;
   void show_window(std::string_view label) override;

@@ -8,6 +8,7 @@
 #include "clock_charm.hpp"
 #include "controller.hpp"
 #include "menu.hpp"
+#include "quick_add.hpp"
 #include "saying.hpp"
 #include "swaylet_core/i18n.hpp"
 
@@ -90,7 +91,8 @@ void run_shortcut_action(controller::App& app, ShortcutAction action,
       controller::cycle_charm(app, -1);
       break;
     case ShortcutAction::add_reminder:
-      buddy::open_quick_add(app);
+      // The box asks for the focus with the time of the key press itself.
+      buddy::open_quick_add(app, app.desktop.key_press_time());
       break;
     case ShortcutAction::clock_alarm:
       clock_alarm(app, services);

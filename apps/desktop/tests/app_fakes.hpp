@@ -246,6 +246,26 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   void present_window(std::string_view label) override {
     window_calls.push_back("present " + std::string(label));
   }
+  // The X time each present_window_at was given (0 for none).
+  std::vector<std::uint32_t> present_times;
+  std::optional<std::uint32_t> pressed_at;
+  std::map<std::string, double> inner_heights;
+  void present_window_at(std::string_view label, std::optional<std::uint32_t> x_time) override {
+    window_calls.push_back("present " + std::string(label));
+    present_times.push_back(x_time.value_or(0));
+    if (has_window(label))
+      visible_windows.insert(std::string(label));
+  }
+  std::optional<std::uint32_t> key_press_time() const override { return pressed_at; }
+  void center_window(std::string_view label) override {
+    window_calls.push_back("center " + std::string(label));
+  }
+  std::optional<double> inner_height(std::string_view label) const override {
+    auto found = inner_heights.find(std::string(label));
+    if (found == inner_heights.end())
+      return std::nullopt;
+    return found->second;
+  }
   std::optional<swaylet_desktop::window_fit::FrameAllowance> frame_allowance(
       std::string_view) override {
     return allowance;

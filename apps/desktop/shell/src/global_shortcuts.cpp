@@ -12,9 +12,10 @@
 namespace swaylet_shell {
 
 struct GlobalShortcuts::Binding {
-  const Handler* handler = nullptr;  // the owner's
-  std::string accelerator;           // as registered
-  std::string x_form;                // as keybinder knows it
+  const Handler* handler = nullptr;                         // the owner's
+  std::optional<std::uint32_t>* last_press_time = nullptr;  // the owner's
+  std::string accelerator;                                  // as registered
+  std::string x_form;                                       // as keybinder knows it
   std::vector<KeyCode> keycodes;
   bool held = false;
   guint release_watch = 0;
@@ -68,6 +69,10 @@ void on_key(const char*, void* data) {
   if (binding->held)
     return;
   binding->held = true;
+  // Only here is the press's own time known; the action runs later, and a
+  // window it opens asks for the focus with this time.
+  if (binding->last_press_time)
+    *binding->last_press_time = keybinder_get_current_event_time();
   if (!binding->keycodes.empty())
     binding->release_watch = g_timeout_add(30, watch_release, binding);
   else
@@ -109,6 +114,7 @@ std::expected<void, ShortcutError> GlobalShortcuts::register_shortcut(
 
   auto binding = std::make_unique<Binding>();
   binding->handler = &handler_;
+  binding->last_press_time = &last_press_time_;
   binding->accelerator = std::string(accelerator);
   binding->x_form = *x_form;
   Display* display = gdk_x11_get_default_xdisplay();
@@ -155,6 +161,10 @@ void GlobalShortcuts::deliver_press(std::string_view accelerator) {
 
 bool GlobalShortcuts::is_registered(std::string_view accelerator) const {
   return bindings_.contains(accelerator);
+}
+
+std::optional<std::uint32_t> GlobalShortcuts::last_press_time() const {
+  return last_press_time_;
 }
 
 }  // namespace swaylet_shell

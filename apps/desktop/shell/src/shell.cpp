@@ -1,5 +1,6 @@
 #include "swaylet_shell/shell.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -504,10 +505,15 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   } else {
     gtk_widget_realize(raw->window);
   }
-  if (!options.maximizable) {
-    // The window manager offers every function but the listed one.
+  if (!options.maximizable || !options.minimizable) {
+    // The window manager offers every function but the listed ones.
+    int left_out = GDK_FUNC_ALL;
+    if (!options.maximizable)
+      left_out |= GDK_FUNC_MAXIMIZE;
+    if (!options.minimizable)
+      left_out |= GDK_FUNC_MINIMIZE;
     if (GdkWindow* gdk = gtk_widget_get_window(raw->window))
-      gdk_window_set_functions(gdk, GdkWMFunction(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+      gdk_window_set_functions(gdk, GdkWMFunction(left_out));
   }
   return {};
 }
@@ -545,6 +551,22 @@ std::expected<void, std::string> Shell::focus(std::string_view label) {
   SWAYLET_WINDOW_OR_FAIL(label);
   gtk_window_present(GTK_WINDOW(window->window));
   return {};
+}
+
+std::expected<void, std::string> Shell::present_at(std::string_view label, std::uint32_t x_time) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  gtk_window_present_with_time(GTK_WINDOW(window->window), x_time);
+  return {};
+}
+
+std::uint32_t Shell::x_server_time(std::string_view label) const {
+  WebWindow* window = impl_->find(label);
+  if (!window)
+    return 0;
+  GdkWindow* gdk = gtk_widget_get_window(window->window);
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk))
+    return 0;
+  return gdk_x11_get_server_time(gdk);
 }
 
 std::expected<void, std::string> Shell::close(std::string_view label) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,9 @@ class GlobalShortcuts {
   void unregister(std::string_view accelerator);
   void unregister_all();
   bool is_registered(std::string_view accelerator) const;
+  // The X time of the latest press of a registered key, as the grab saw it;
+  // none before the first.
+  std::optional<std::uint32_t> last_press_time() const;
 
   // What the X key grab reports on every press of a registered key, the
   // server's auto-repeats included (public so tests can repeat a held key).
@@ -46,6 +51,7 @@ class GlobalShortcuts {
 
  private:
   Handler handler_;
+  std::optional<std::uint32_t> last_press_time_;
   std::map<std::string, std::unique_ptr<Binding>, std::less<>> bindings_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,7 @@ struct WindowOptions {
   // False: the user cannot resize it; set_size still does.
   bool resizable = true;
   bool maximizable = true;
+  bool minimizable = true;
   bool decorated = true;
   bool transparent = false;
   bool always_on_top = false;
@@ -115,6 +117,10 @@ class Shell {
   std::expected<void, std::string> show(std::string_view label);
   std::expected<void, std::string> hide(std::string_view label);
   std::expected<void, std::string> focus(std::string_view label);
+  // Raises it and asks for the focus as of the X time of the user's action.
+  std::expected<void, std::string> present_at(std::string_view label, std::uint32_t x_time);
+  // The X server's current time, read through the window (0 when it can't be).
+  std::uint32_t x_server_time(std::string_view label) const;
   std::expected<void, std::string> close(std::string_view label);
   std::expected<void, std::string> center(std::string_view label);
   std::expected<bool, std::string> is_visible(std::string_view label) const;
