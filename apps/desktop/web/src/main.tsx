@@ -10,6 +10,7 @@ import { BuddyWalkView } from './buddy/BuddyWalkView';
 import { MainWindow } from './frame/MainWindow';
 import { SMALL_VIEWS, viewFor } from './frame/pages';
 import { currentLanguage, setLanguage } from './i18n/i18n';
+import { QuickAddView } from './quickadd/QuickAddView';
 import { SayingView } from './saying/SayingView';
 import { BoardView } from './scoreboard/BoardView';
 
@@ -39,6 +40,9 @@ async function boot(): Promise<void> {
   } else if (view === 'buddy-walk') {
     document.documentElement.classList.add(SMALL_VIEWS[view]);
     render(<BuddyWalkView />, root);
+  } else if (view === 'quick-add') {
+    document.documentElement.classList.add(SMALL_VIEWS[view]);
+    render(<QuickAddView />, root);
   } else if (view === 'scoreboard') {
     document.documentElement.classList.add(SMALL_VIEWS[view]);
     render(<BoardView />, root);

@@ -79,6 +79,12 @@ export const quickAddSave = (own: Record<string, unknown>) => invoke<unknown>('q
 export const quickAddMore = () => invoke<unknown>('quick_add_more');
 export const quickAddClose = () => invoke<unknown>('quick_add_close');
 
+// The calling window itself (granted to the quick-add box alone): hiding it,
+// and its inner size in logical points.
+export const hideOwnWindow = () => invoke<unknown>('plugin:window|hide');
+export const setOwnWindowSize = (width: number, height: number) =>
+  invoke<unknown>('plugin:window|set_size', { width, height });
+
 // Greetings and countdown
 export const getGreetings = () => invoke<unknown>('greetings_get');
 export const saveGreetings = (greetings: Record<string, unknown>) =>
@@ -125,6 +131,7 @@ export const onBuddyArrived = (handler: (payload: unknown) => void): Unlisten =>
   listen('buddy-arrived', handler);
 export const onQuickAddOpen = (handler: (payload: unknown) => void): Unlisten =>
   listen('quick-add-open', handler);
+export const onWindowBlur = (handler: () => void): Unlisten => listen('window-blur', () => handler());
 export const onSaying = (handler: (payload: unknown) => void): Unlisten =>
   listen('saying', handler);
 export const onCountdown = (handler: (payload: unknown) => void): Unlisten =>

@@ -46,7 +46,7 @@ const num = (v: unknown, fallback = 0) => (typeof v === 'number' && Number.isFin
 const str = (v: unknown) => (typeof v === 'string' ? v : '');
 const textOrNull = (v: unknown) => (typeof v === 'string' ? v : null);
 
-function readClip(v: unknown): VisitClip | null {
+export function readClip(v: unknown): VisitClip | null {
   if (!isRecord(v) || typeof v.url !== 'string') return null;
   return {
     url: v.url,

@@ -1,5 +1,6 @@
-// The settings view's one pending save. It outlives the view that started it
-// (switching tabs must not drop a change), and the next view waits for it
+// One pending save of a whole record (the settings view's preferences, the
+// buddy page's settings). The settings view's outlives the view that started
+// it (switching tabs must not drop a change), and the next view waits for it
 // before it loads, so it never shows or builds on a record older than a save
 // still under way.
 import { updateSettings } from '../app/commands';
@@ -10,19 +11,19 @@ export interface SaverClock {
   clearTimeout(handle: unknown): void;
 }
 
-interface Pending {
+interface Pending<Saved, Reply> {
   handle: unknown;
-  preferences: Preferences;
-  onReply: (snapshot: SettingsSnapshot) => void;
+  record: Saved;
+  onReply: (reply: Reply) => void;
   onError: (error: string) => void;
 }
 
-export class SettingsSaver {
-  private pending: Pending | null = null;
+export class SettingsSaver<Saved = Preferences, Reply = SettingsSnapshot> {
+  private pending: Pending<Saved, Reply> | null = null;
   private inFlight: Promise<void> = Promise.resolve();
 
   constructor(
-    private readonly send: (preferences: Preferences) => Promise<SettingsSnapshot>,
+    private readonly send: (record: Saved) => Promise<Reply>,
     private readonly clock: SaverClock = {
       setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
       clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
@@ -30,15 +31,10 @@ export class SettingsSaver {
   ) {}
 
   // Replaces any pending save with this record, sent after `delayMs`.
-  schedule(
-    preferences: Preferences,
-    delayMs: number,
-    onReply: (snapshot: SettingsSnapshot) => void,
-    onError: (error: string) => void,
-  ): void {
+  schedule(record: Saved, delayMs: number, onReply: (reply: Reply) => void, onError: (error: string) => void): void {
     this.cancel();
     const handle = this.clock.setTimeout(() => this.fire(), delayMs);
-    this.pending = { handle, preferences, onReply, onError };
+    this.pending = { handle, record, onReply, onError };
   }
 
   cancel(): void {
@@ -63,11 +59,11 @@ export class SettingsSaver {
     const pending = this.pending;
     if (!pending) return;
     this.pending = null;
-    const sent = this.send(pending.preferences).then(pending.onReply, (error: unknown) =>
+    const sent = this.send(pending.record).then(pending.onReply, (error: unknown) =>
       pending.onError(String(error)),
     );
     this.inFlight = Promise.all([this.inFlight, sent]).then(() => undefined);
   }
 }
 
-export const settingsSaver = new SettingsSaver(updateSettings);
+export const settingsSaver = new SettingsSaver<Preferences, SettingsSnapshot>(updateSettings);

@@ -73,6 +73,9 @@ export interface Script {
   scoreboard?: Record<string, unknown>;
   // What "scoreboard_current" answers (null when not given).
   scoreboardCurrent?: unknown;
+  // What "buddy_get" answers; "buddy_save" keeps the settings it is sent in
+  // it, and "quick_add_save" appends its reminder to them.
+  buddy?: Record<string, unknown>;
 }
 
 export interface FixtureCharm {
@@ -210,6 +213,8 @@ function installScriptedBridge(config: {
   let prompts = [...(catalogue.prompts ?? [])];
   const readNews = new Set<string>();
   let features = clone(script.features ?? {});
+  let buddy: Record<string, unknown> = clone(script.buddy ?? {});
+  const failures: Record<string, string> = clone(script.failures ?? {});
   const scoreboard: Record<string, unknown> = clone(
     script.scoreboard ?? {
       settings: { matchId: null, design: 'classic', place: 'right' },
@@ -286,6 +291,17 @@ function installScriptedBridge(config: {
         return null;
       case 'scoreboard_current':
         return script.scoreboardCurrent ?? null;
+      case 'buddy_get':
+        return clone(buddy);
+      case 'buddy_save':
+        buddy.settings = clone(args!.settings);
+        return null;
+      case 'quick_add_save': {
+        const settings = (buddy.settings ?? {}) as { own?: unknown[] };
+        settings.own = [...(settings.own ?? []), clone(args!.own)];
+        buddy.settings = settings;
+        return null;
+      }
       case 'get_settings':
         return snapshot();
       case 'update_settings':
@@ -393,7 +409,7 @@ function installScriptedBridge(config: {
       calls.push({ cmd, args: args === undefined ? undefined : clone(args), at: performance.now() });
       return new Promise((resolveCall, rejectCall) => {
         const finish = () => {
-          const failure = script.failures?.[cmd];
+          const failure = failures[cmd];
           if (failure !== undefined) return rejectCall(failure);
           try {
             resolveCall(answer(cmd, args));
@@ -418,6 +434,15 @@ function installScriptedBridge(config: {
     setFeatures(on: Record<string, boolean>) {
       features = clone(on);
       emitAll('charms-changed');
+    },
+    // What "buddy_get" answers from now on (the views are not told).
+    setBuddy(reply: Record<string, unknown>) {
+      buddy = clone(reply);
+    },
+    // A command's failure from now on; null: it answers again.
+    setFailure(cmd: string, error: string | null) {
+      if (error === null) delete failures[cmd];
+      else failures[cmd] = error;
     },
   };
   Object.assign(window, { __SWAYLET__: bridge, __calls: calls });
@@ -456,6 +481,8 @@ export interface Opened {
   waitForCalls(cmd: string, count: number): Promise<Call[]>;
   emit(event: string, payload: unknown): Promise<void>;
   setFeatures(on: Record<string, boolean>): Promise<void>;
+  setBuddy(reply: Record<string, unknown>): Promise<void>;
+  setFailure(cmd: string, error: string | null): Promise<void>;
   screenshot(name: string): Promise<string>;
 }
 
@@ -553,6 +580,21 @@ export async function openWindow(
         (value) =>
           (window as unknown as { __SWAYLET__: { setFeatures(o: unknown): void } }).__SWAYLET__.setFeatures(value),
         on,
+      ),
+    setBuddy: (reply) =>
+      page.evaluate(
+        (value) =>
+          (window as unknown as { __SWAYLET__: { setBuddy(o: unknown): void } }).__SWAYLET__.setBuddy(value),
+        reply,
+      ),
+    setFailure: (cmd, error) =>
+      page.evaluate(
+        ([name, text]) =>
+          (window as unknown as { __SWAYLET__: { setFailure(c: string, e: string | null): void } }).__SWAYLET__.setFailure(
+            name as string,
+            text,
+          ),
+        [cmd, error] as const,
       ),
     screenshot: async (name: string) => {
       mkdirSync(screenshotDir, { recursive: true });
