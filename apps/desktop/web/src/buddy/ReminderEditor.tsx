@@ -223,7 +223,7 @@ export function ReminderDialog(props: DialogProps) {
   }, [props.onClose]);
   return (
     <div
-      class="dialog-backdrop"
+      class="backdrop"
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) props.onClose();
       }}

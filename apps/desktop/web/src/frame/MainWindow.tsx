@@ -10,6 +10,7 @@ import {
 } from '../app/commands';
 import { isOn, useFeatures } from '../app/features';
 import { useWindowData, type WindowData } from '../app/windowData';
+import { BuddyPage } from '../buddy/BuddyPage';
 import { FunPage } from '../fun/FunPage';
 import { GalleryPage } from '../gallery/GalleryPage';
 import { PacksPage } from '../gallery/PacksPage';
@@ -220,6 +221,7 @@ function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
   if (page === 'timer') return <TimerPage />;
   if (page === 'fun') return <FunPage />;
   if (page === 'scoreboard') return <ScoreboardPage />;
+  if (page === 'buddy') return <BuddyPage />;
   if (isSettingsPage(page)) {
     // A fresh view per tab, so each tab loads the settings again.
     return (

@@ -3,10 +3,12 @@
 // the charm, which hops and opens its bubble.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
+import { getBuddy } from '../app/commands';
+import { readBuddyView } from '../buddy/buddyData';
 import { useFrame } from '../frame/context';
 import { plural, t } from '../i18n/i18n';
 import './fun.css';
-import { ResultBox, sendToCharm, TextField } from './parts';
+import { PersonContext, ResultBox, sendToCharm, TextField, usePersonField } from './parts';
 import {
   AgeTool,
   DaysTool,
@@ -66,6 +68,19 @@ type FunEntry = { id: FunId; icon: string };
 export function FunPage() {
   const { isOn } = useFrame();
   const [open, setOpen] = useState<FunId | null>(null);
+  const [person, setPerson] = useState('');
+  useEffect(() => {
+    let alive = true;
+    getBuddy().then(
+      (reply) => {
+        if (alive) setPerson(readBuddyView(reply).person);
+      },
+      () => {},
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
   const games = FUN_GAMES.filter((entry) => isOn(`fun.${entry.id}`));
   const tools = FUN_TOOLS.filter((entry) => isOn(`fun.${entry.id}`));
   const openOn = open !== null && isOn(`fun.${open}`);
@@ -91,7 +106,9 @@ export function FunPage() {
             <span aria-hidden="true">{entry.icon}</span> {t(`fun.${entry.id}.title`)}
           </h2>
           <div class="card fun-body">
-            <FunBody id={entry.id} />
+            <PersonContext.Provider value={person}>
+              <FunBody id={entry.id} />
+            </PersonContext.Provider>
           </div>
         </div>
       ) : (
@@ -174,7 +191,7 @@ function pairNote(you: string, them: string): string {
 // ---- the games ---------------------------------------------------------------------
 
 function FlamesGame() {
-  const [you, setYou] = useState('');
+  const [you, setYou] = usePersonField();
   const [them, setThem] = useState('');
   const [outcome, setOutcome] = useState<FlamesOutcome | 'needNames' | null>(null);
   const play = () => {
@@ -217,7 +234,7 @@ function FlamesGame() {
 
 function MeterGame() {
   const [mode, setMode] = useState<MeterMode>('love');
-  const [you, setYou] = useState('');
+  const [you, setYou] = usePersonField();
   const [them, setThem] = useState('');
   const [score, setScore] = useState<number | 'needNames' | null>(null);
   const check = () => {
@@ -298,7 +315,7 @@ function AskGame() {
 }
 
 function LuckyGame() {
-  const [name, setName] = useState('');
+  const [name, setName] = usePersonField();
   const lucky = luckyOfTheDay(name, new Date());
   const colourName = t(`fun.colour.${lucky.colour.name}`);
   return (

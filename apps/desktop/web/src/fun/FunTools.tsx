@@ -13,7 +13,7 @@ import {
   timeLeft,
   windowFocusTimer,
 } from './focus';
-import { ResultBox, sendToCharm, TextField } from './parts';
+import { ResultBox, sendToCharm, TextField, usePersonField } from './parts';
 import {
   age,
   dateText,
@@ -89,7 +89,7 @@ export function DaysTool() {
 }
 
 export function NumberTool() {
-  const [name, setName] = useState('');
+  const [name, setName] = usePersonField();
   const result = nameNumber(name);
   return (
     <>

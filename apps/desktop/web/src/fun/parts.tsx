@@ -1,8 +1,30 @@
 // The fun corner's shared parts: the result box, a text field and sending an
 // answer to the charm.
-import type { ComponentChildren } from 'preact';
+import { type ComponentChildren, createContext } from 'preact';
+import { useContext, useEffect, useState } from 'preact/hooks';
 
 import { showFunText } from '../app/commands';
+
+// The user's first name, which the name fields start with; empty without one.
+export const PersonContext = createContext('');
+
+// A name field's value: the user's name until it is typed over, also when
+// the name arrives after the field showed.
+export function usePersonField(): [string, (value: string) => void] {
+  const person = useContext(PersonContext);
+  const [value, setValue] = useState(person);
+  const [touched, setTouched] = useState(false);
+  useEffect(() => {
+    if (!touched) setValue(person);
+  }, [person]);
+  return [
+    value,
+    (next: string) => {
+      setTouched(true);
+      setValue(next);
+    },
+  ];
+}
 
 // Errors of the charm ("hidden", a time-out) change nothing on the page.
 export function sendToCharm(text: string, note: string): void {

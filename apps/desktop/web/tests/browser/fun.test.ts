@@ -80,6 +80,28 @@ describe('fun page tiles', () => {
 });
 
 describe('fun games', () => {
+  test('the name fields start with the first name the buddy knows, and only the user’s own field', async () => {
+    const w = await openFun(funScript({ buddy: { person: 'Asha' } }));
+    await w.waitForCalls('buddy_get', 1);
+    for (const [title, field] of [
+      ['FLAMES', 'Your name'],
+      ['Love & friendship meter', 'Your name'],
+      ['Lucky of the day', 'Your name'],
+      ['Name number', 'Name'],
+    ] as const) {
+      await openTile(w, title);
+      assert.equal(await w.page.getByLabel(field, { exact: true }).inputValue(), 'Asha', title);
+      if (title === 'FLAMES') {
+        assert.equal(await w.page.getByLabel('Their name').inputValue(), '');
+        await w.page.getByLabel(field, { exact: true }).fill('');
+        assert.equal(await w.page.getByLabel(field, { exact: true }).inputValue(), '');
+      }
+      await w.page.getByRole('button', { name: '← All games and tools' }).click();
+    }
+    assert.equal((await w.calls('buddy_get')).length, 1);
+    await w.context.close();
+  });
+
   test('FLAMES shows its answer with the crossed-out letters and sends it with both names', async () => {
     const w = await openFun();
     await openTile(w, 'FLAMES');
