@@ -566,6 +566,9 @@ std::uint32_t Shell::x_server_time(std::string_view label) const {
   GdkWindow* gdk = gtk_widget_get_window(window->window);
   if (!gdk || !GDK_IS_X11_WINDOW(gdk))
     return 0;
+  // The time comes back in a property-change event; without that event in
+  // the window's mask the call would wait for ever.
+  gdk_window_set_events(gdk, GdkEventMask(gdk_window_get_events(gdk) | GDK_PROPERTY_CHANGE_MASK));
   return gdk_x11_get_server_time(gdk);
 }
 
