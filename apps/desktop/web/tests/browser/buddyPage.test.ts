@@ -105,10 +105,12 @@ const tab = (w: Opened, name: RegExp | string) => w.page.getByRole('tab', { name
 
 describe('buddy page', () => {
   test('shows only its header until the data comes, and a failed first load as a notice', async () => {
-    const slow = await openPage({ delays: { buddy_get: 400 } });
+    // The answer waits for the page's clock, which moves only when told.
+    const slow = await openPage({ delays: { buddy_get: 60_000 } });
     await slow.page.locator('.page--buddy .page__title').waitFor();
     assert.equal(await slow.page.locator('.page--buddy .page__title').innerText(), 'Desk buddy');
     assert.equal(await slow.page.locator('.buddy-layout').count(), 0);
+    await slow.page.clock.runFor(60_000);
     await slow.page.locator('.buddy-layout').waitFor();
     await slow.context.close();
 
