@@ -377,6 +377,63 @@ TEST_F(WebView, SmallWindowKeepsItsHintsAndLeavesTheFocusWhereItWas) {
   EXPECT_EQ(shell_->is_visible("saying"), false);
 }
 
+// A small window that must take the keyboard (the quick-add box): neither
+// minimised nor maximised by the window manager, and given the focus over
+// the window that had it when it is presented with the server's time.
+TEST_F(WebView, FocusableSmallWindowTakesTheFocusWithTheServersTime) {
+  ASSERT_TRUE(shell_->create_window(window("main", "none")).has_value());
+  ASSERT_TRUE(wait_for([] { return shell_->is_visible("main").value_or(false); }));
+
+  WindowOptions box = window("quick-add", "box");
+  box.width = 300;
+  box.height = 200;
+  box.visible = false;
+  box.resizable = false;
+  box.maximizable = false;
+  box.minimizable = false;
+  box.decorated = false;
+  box.transparent = true;
+  box.always_on_top = true;
+  box.skip_taskbar = true;
+  box.type = WindowType::utility;
+  ASSERT_TRUE(shell_->create_window(box).has_value());
+
+  XWindowFacts facts;
+  Window focused = 0;
+  int revert = 0;
+  ASSERT_TRUE(wait_for([&] {
+    XGetInputFocus(facts.x, &focused, &revert);
+    return facts.within(focused, facts.find("main"));
+  })) << "the main window never took the focus";
+
+  const std::uint32_t now = shell_->x_server_time("quick-add");
+  EXPECT_NE(now, 0u);
+  ASSERT_TRUE(shell_->show("quick-add").has_value());
+  ASSERT_TRUE(shell_->present_at("quick-add", now).has_value());
+  const Window top = facts.find("quick-add");
+  ASSERT_NE(top, 0u);
+  EXPECT_TRUE(facts.accepts_input(top));
+  EXPECT_TRUE(wait_for([&] {
+    XGetInputFocus(facts.x, &focused, &revert);
+    return facts.within(focused, top);
+  })) << "the box did not take the focus";
+
+  // Motif's functions hint: "all but" (1) the listed minimise (8) and maximise (16).
+  Atom hints_atom = XInternAtom(facts.x, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(facts.x, top, hints_atom, 0, 5, False, hints_atom, &type, &format,
+                               &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  const auto* hints = reinterpret_cast<unsigned long*>(data);
+  const unsigned long functions = count >= 2 ? hints[1] : 0;
+  XFree(data);
+  EXPECT_EQ(functions & (1 | 8 | 16), 1u | 8u | 16u) << functions;
+}
+
 // Content that moves in a transparent window leaves no trail: the page keeps
 // a clear ground only where it shows cleanly, and draws its own elsewhere.
 TEST_F(WebView, TransparentWindowKeepsNoTrailOfMovedContent) {
