@@ -365,8 +365,18 @@ describe('buddy page', () => {
     // A chosen character that went marks the first without saving.
     assert.deepEqual(await w.page.getByRole('radio', { name: /Pip|Mo/ }).evaluateAll((l) => l.map((b) => b.getAttribute('aria-checked'))), ['true', 'false']);
     assert.equal((await w.calls('buddy_save')).length, 0);
+    // The talk clip plays only under the pointer.
     const pip = w.page.locator('.character').first();
+    await w.page.clock.pauseAt(NOW + 60_000);
+    await w.page.clock.runFor(500);
     assert.equal(await pip.locator('.sprite').getAttribute('data-frame'), '0');
+    await pip.hover();
+    await w.page.clock.runFor(300);
+    assert.notEqual(await pip.locator('.sprite').getAttribute('data-frame'), '0');
+    await w.page.mouse.move(5, 5);
+    await w.page.clock.runFor(100);
+    assert.equal(await pip.locator('.sprite').getAttribute('data-frame'), '0');
+    await w.page.clock.resume();
     await w.screenshot('buddy-characters');
     await w.page.getByRole('radio', { name: 'Mo' }).click();
     let saved = (await waitForSaves(w, 1)).at(-1)!.args!.settings as Record<string, unknown>;
