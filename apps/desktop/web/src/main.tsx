@@ -7,6 +7,7 @@ import { render } from 'preact';
 import { getLanguage, onLanguageChanged } from './app/commands';
 import { installHardening } from './boot/hardening';
 import { BuddyWalkView } from './buddy/BuddyWalkView';
+import { CountdownView } from './countdown/CountdownView';
 import { MainWindow } from './frame/MainWindow';
 import { SMALL_VIEWS, viewFor } from './frame/pages';
 import { currentLanguage, setLanguage } from './i18n/i18n';
@@ -43,6 +44,9 @@ async function boot(): Promise<void> {
   } else if (view === 'quick-add') {
     document.documentElement.classList.add(SMALL_VIEWS[view]);
     render(<QuickAddView />, root);
+  } else if (view === 'countdown') {
+    document.documentElement.classList.add(SMALL_VIEWS[view]);
+    render(<CountdownView />, root);
   } else if (view === 'scoreboard') {
     document.documentElement.classList.add(SMALL_VIEWS[view]);
     render(<BoardView />, root);

@@ -23,6 +23,7 @@ import {
   seenPromptsAfter,
   writeIds,
 } from '../gallery/seen';
+import { GreetingsPage } from '../greetings/GreetingsPage';
 import { currentLanguage, t } from '../i18n/i18n';
 import { ScoreboardPage } from '../scoreboard/ScoreboardPage';
 import { SettingsView } from '../settings/SettingsView';
@@ -222,6 +223,7 @@ function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
   if (page === 'fun') return <FunPage />;
   if (page === 'scoreboard') return <ScoreboardPage />;
   if (page === 'buddy') return <BuddyPage />;
+  if (page === 'greetings') return <GreetingsPage />;
   if (isSettingsPage(page)) {
     // A fresh view per tab, so each tab loads the settings again.
     return (

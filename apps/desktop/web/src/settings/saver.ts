@@ -1,5 +1,5 @@
 // One pending save of a whole record (the settings view's preferences, the
-// buddy page's settings). The settings view's outlives the view that started
+// buddy page's settings, the greetings page's record). The settings view's outlives the view that started
 // it (switching tabs must not drop a change), and the next view waits for it
 // before it loads, so it never shows or builds on a record older than a save
 // still under way.

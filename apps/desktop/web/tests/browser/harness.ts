@@ -76,6 +76,11 @@ export interface Script {
   // What "buddy_get" answers; "buddy_save" keeps the settings it is sent in
   // it, and "quick_add_save" appends its reminder to them.
   buddy?: Record<string, unknown>;
+  // What "greetings_get" answers; "greetings_save" keeps the record it is
+  // sent in it, as the application stores it.
+  greetings?: Record<string, unknown>;
+  // What "current_countdown" answers (null when not given).
+  countdown?: unknown;
 }
 
 export interface FixtureCharm {
@@ -223,6 +228,7 @@ function installScriptedBridge(config: {
       error: null,
     },
   );
+  const greetings: Record<string, unknown> = clone(script.greetings ?? {});
   const charmEntry = (charm: FixtureCharm) => ({
     id: charm.id,
     name: charm.name,
@@ -302,6 +308,13 @@ function installScriptedBridge(config: {
         buddy.settings = settings;
         return null;
       }
+      case 'greetings_get':
+        return clone(greetings);
+      case 'greetings_save':
+        greetings.greetings = clone(args!.greetings);
+        return null;
+      case 'current_countdown':
+        return script.countdown ?? null;
       case 'get_settings':
         return snapshot();
       case 'update_settings':

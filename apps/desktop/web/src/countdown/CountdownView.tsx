@@ -1,0 +1,58 @@
+// The countdown tag under the charm: the festival comes by command when the
+// view mounts and by event afterwards; the seconds are counted here.
+import './countdown.css';
+
+import { useEffect, useState } from 'preact/hooks';
+
+import { currentCountdown, isScreenComposited, onCountdown, onScreenComposited } from '../app/commands';
+import { type CountdownPayload, readCountdown, tagWords } from './logic';
+
+export function CountdownView() {
+  const [payload, setPayload] = useState<CountdownPayload | null>(null);
+  const [now, setNow] = useState(() => Date.now());
+  const [composited, setComposited] = useState(isScreenComposited());
+
+  useEffect(() => {
+    document.documentElement.classList.add('countdown-page');
+    let mounted = true;
+    // An event is newer than the answer to a question asked before it.
+    let heard = false;
+    currentCountdown().then(
+      (reply) => {
+        const read = readCountdown(reply);
+        if (read && mounted && !heard) setPayload(read);
+      },
+      () => {},
+    );
+    const unlisten = onCountdown((value) => {
+      const read = readCountdown(value);
+      if (!read) return;
+      heard = true;
+      setPayload(read);
+    });
+    const unlistenScreen = onScreenComposited(setComposited);
+    const timer = window.setInterval(() => setNow(Date.now()), 1000);
+    return () => {
+      mounted = false;
+      unlisten();
+      unlistenScreen();
+      window.clearInterval(timer);
+    };
+  }, []);
+
+  useEffect(() => {
+    // Without a compositor clear pixels show black: the tag takes an opaque
+    // ground of its own instead.
+    document.documentElement.classList.toggle('countdown-page--opaque', !composited);
+  }, [composited]);
+
+  if (!payload) return null;
+  const words = tagWords(payload, now);
+  if (!words) return null;
+  return (
+    <div class={words.today ? 'countdown countdown--today' : 'countdown'} role="timer" aria-live="off">
+      <div class="countdown__big">{words.big}</div>
+      {words.label && <div class="countdown__label">{words.label}</div>}
+    </div>
+  );
+}
