@@ -11,6 +11,7 @@
 #include "charm_catalog.hpp"
 #include "clock_charm.hpp"
 #include "controller.hpp"
+#include "countdown.hpp"
 #include "gallery.hpp"
 #include "greetings.hpp"
 #include "menu.hpp"
@@ -454,7 +455,9 @@ Reply quick_add_close(App& app, const Json&) {
     return std::unexpected(std::string(swaylet_shell::kLoopEndedText));
   return Json();
 }
-NOT_YET(current_countdown, "current_countdown")
+Reply current_countdown(App& app, const Json&) {
+  return controller::current_countdown(app);
+}
 // ---- the create page: styles, sample pictures, photo charms --------------------------
 
 // {"categories": [{id, name}], "prompts": [{id, title, prompt, hasBefore,

@@ -4,6 +4,7 @@
 
 #include "buddy.hpp"
 #include "charm_catalog.hpp"
+#include "countdown.hpp"
 #include "greetings.hpp"
 #include "notices.hpp"
 #include "rotation.hpp"
@@ -11,13 +12,11 @@
 namespace swaylet_desktop::controller {
 
 Ticks default_ticks() {
-  // The countdown tag brings its own tick; until then its thread keeps time
-  // and its tick finds nothing to do.
   Ticks ticks;
   ticks.rotation = [](App& app) { rotation_tick(app); };
   ticks.greetings = [](App& app) { greetings_tick(app); };
   ticks.notices = [](App& app) { notices::tick(app); };
-  ticks.countdown = [](App&) {};
+  ticks.countdown = [](App& app) { countdown_tick(app); };
   ticks.buddy = [](App& app) { buddy::tick(app); };
   return ticks;
 }

@@ -24,6 +24,7 @@
 #include "charm_scale.hpp"
 #include "charm_selection.hpp"
 #include "charms.hpp"
+#include "countdown.hpp"
 #include "desktop_port.hpp"
 #include "install_report.hpp"
 #include "links.hpp"
@@ -123,6 +124,8 @@ class App {
   saying::BubbleState bubble;
   // The desk buddy's visit, its serial and its start greeting.
   buddy::Visits buddy_visits;
+  // What the countdown tag shows, while it shows.
+  CountdownState countdown;
 
  private:
   friend std::expected<void, std::string> setup(App& app);

@@ -121,6 +121,8 @@ class DesktopPort {
 
   virtual bool has_window(std::string_view label) const = 0;
   virtual void set_content_protection(std::string_view label, bool on) = 0;
+  // Lets every click on the window through to what lies below it.
+  virtual void set_ignore_cursor_events(std::string_view label) = 0;
   virtual std::expected<void, std::string> create_window(const WindowRequest& request) = 0;
   virtual void emit_to(std::string_view label, std::string_view event,
                        const swaylet_core::json::Value& payload) = 0;

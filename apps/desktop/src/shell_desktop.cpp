@@ -130,6 +130,10 @@ void ShellDesktop::set_content_protection(std::string_view label, bool on) {
   (void)shell_.set_content_protection(label, on);
 }
 
+void ShellDesktop::set_ignore_cursor_events(std::string_view label) {
+  (void)shell_.set_ignore_cursor_events(label, true);
+}
+
 std::expected<void, std::string> ShellDesktop::create_window(const WindowRequest& request) {
   swaylet_shell::WindowOptions options;
   options.label = request.label;

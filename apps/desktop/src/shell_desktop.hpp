@@ -42,6 +42,7 @@ class ShellDesktop final : public DesktopPort {
   std::expected<void, std::string> set_launch_at_login(bool on) override;
   bool has_window(std::string_view label) const override;
   void set_content_protection(std::string_view label, bool on) override;
+  void set_ignore_cursor_events(std::string_view label) override;
   std::expected<void, std::string> create_window(const WindowRequest& request) override;
   void emit_to(std::string_view label, std::string_view event,
                const swaylet_core::json::Value& payload) override;

@@ -230,6 +230,9 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   void set_content_protection(std::string_view label, bool on) override {
     protections.emplace_back(std::string(label), on);
   }
+  void set_ignore_cursor_events(std::string_view label) override {
+    window_calls.push_back("click-through " + std::string(label));
+  }
   std::expected<void, std::string> create_window(
       const swaylet_desktop::WindowRequest& request) override {
     window_calls.push_back("create " + request.address);

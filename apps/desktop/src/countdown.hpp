@@ -1,0 +1,72 @@
+#pragma once
+
+// The countdown tag: a small click-through window hung just under the charm
+// that counts down to the next festival while one is near. The one-second
+// tick decides whether it shows, builds it once, places it and sends it the
+// festival only when something changed; the view counts the seconds itself.
+// Main thread only, apart from the current countdown's copy.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swaylet_core/display.hpp"
+#include "swaylet_core/json.hpp"
+
+namespace swaylet_desktop::controller {
+
+class App;
+struct ScreenPoint;
+
+inline constexpr std::string_view kCountdownLabel = "countdown";
+
+// What the tag shows: the festival's English title, its emoji trimmed and
+// its date as stored (YYYY-MM-DD).
+struct CountdownPayload {
+  std::string name;
+  std::string emoji;
+  std::string date;
+  friend bool operator==(const CountdownPayload&, const CountdownPayload&) = default;
+};
+
+// {"name", "emoji", "date"}, in that order.
+swaylet_core::json::Value to_json(const CountdownPayload& payload);
+
+// Desktop pixels, whole numbers.
+struct CountdownPlace {
+  double x = 0.0;
+  double y = 0.0;
+  friend bool operator==(const CountdownPlace&, const CountdownPlace&) = default;
+};
+
+// The tag's top left: centred under `point`, two points below it, kept in
+// the visible frame of the first display whose frame holds the point (left
+// as wanted when none does); rounded half away from zero.
+CountdownPlace place_countdown(const ScreenPoint& point,
+                               const std::vector<swaylet_core::display::DisplayInfo>& displays);
+
+// What the tag last got, while it shows.
+struct CountdownShown {
+  CountdownPayload payload;
+  CountdownPlace place;
+};
+
+// The application's one current countdown. Its lock is never held together
+// with the state lock.
+struct CountdownState {
+  std::mutex mutex;
+  std::optional<CountdownShown> current;
+  // The last creation failure written, so a failure that lasts is one line.
+  std::string failure;
+};
+
+// The one-second tick.
+void countdown_tick(App& app);
+
+// "current_countdown": the payload the tag shows, or null.
+swaylet_core::json::Value current_countdown(App& app);
+
+}  // namespace swaylet_desktop::controller
