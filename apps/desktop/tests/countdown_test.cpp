@@ -50,6 +50,7 @@ class CountdownTick : public test_support::RunningApp {
     features::set_from({{"greetings", json::Value(true)}});
     festivals::set_from({festival("diwali", "Diwali", kToday + 3)});
     start();
+    app->shared().with_state([](controller::AppState& s) { s.placement.x_fraction = 0.5f; });
   }
   void TearDown() override {
     festivals::set_from({});

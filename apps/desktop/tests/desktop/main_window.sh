@@ -64,3 +64,15 @@ window_with_role() {
     fi
   done
 }
+
+# The pointer brought onto the charm (at `charm_x`, `charm_y`) as a mouse
+# brings it: the charm at rest wakes on raw motion, which a warp of the
+# pointer does not make, and lets clicks through until it has seen the
+# pointer near.
+approach_charm() {
+  xdotool mousemove "$charm_x" "$((charm_y + 60))"
+  sleep 0.3
+  xdotool mousemove_relative -- 0 -30
+  sleep 0.3
+  xdotool mousemove_relative -- 0 -30
+}

@@ -92,17 +92,6 @@ card_drawn() {
   [[ "$card_drawn_at" == "$previous" ]]
 }
 
-# The pointer brought onto the charm as a mouse brings it: the charm at rest
-# wakes on raw motion, which a warp of the pointer does not make, and lets
-# clicks through until it has seen the pointer near.
-approach_charm() {
-  xdotool mousemove "$charm_x" "$((charm_y + 60))"
-  sleep 0.3
-  xdotool mousemove_relative -- 0 -30
-  sleep 0.3
-  xdotool mousemove_relative -- 0 -30
-}
-
 # A click on the charm.
 tap_charm() {
   echo "click at $charm_x,$charm_y" >>"$log"

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The countdown tag of the real swaylet (run inside scripts/with-test-desktop.sh)
+# with a storage server of ours whose catalogue switches the greetings on and
+# holds a festival three days after the local date:
+#  1. the tag hangs centred just under the charm, lets the pointer through to
+#     the window beneath, takes no input focus and is on every workspace;
+#  2. holding the charm hides it within a second; letting go shows it again;
+#  3. a tap opens the saying bubble and the tag hides until the bubble closes;
+#  4. without a compositor (SWAYLET_TEST_COMPOSITOR=0) it has an opaque ground.
+#
+#   countdown_tag.sh SWAYLET STORAGE OUT_DIR NAME
+set -euo pipefail
+app="$1"
+storage="$2"
+out="$3"
+name="$4"
+mkdir -p "$out"
+
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
+storage_workspace countdown-tag
+
+fail() {
+  import -window root "$out/$name-failed.png" 2>/dev/null || true
+  storage_fail "$1"
+}
+
+# A whole-hour offset that makes the local hour 12, far from midnight (POSIX
+# counts west as positive, so UTC+5 is "LOC-5").
+utc_hour=$((10#$(date -u +%H)))
+east=$(((12 - utc_hour + 24) % 24))
+((east > 12)) && east=$((east - 24))
+export TZ="LOC$((-east))"
+today=$(($(date -u -d "$(date +%F)" +%s) / 86400))
+
+mkdir -p "$root" "$(dirname "$state")"
+printf '{"features": {"greetings": true}, "festivals": [{"id": "e2e-fest", "name": "Test Festival", "emoji": "🎉", "date": "%s"}]}\n' \
+  "$(date -d '+3 days' +%F)" >"$root/catalog-extra.json"
+# The day's festival line is spent and no greeting is due, so no bubble
+# covers the tag until the test taps the charm.
+printf '{"charm": "lucky-star", "placement": {"xFraction": 0.5}, "preferences": {"stepAside": false},
+  "greetings": {"on": false, "times": [{"at": "09:00", "on": true, "text": ""}], "shown": {}, "lastLine": 0,
+    "festivals": true, "festivalCountry": "", "festivalDays": 14, "festivalTag": true, "festivalShown": %s}}\n' \
+  "$today" >"$state"
+start_storage "$storage" || fail "the storage server did not start"
+
+tag_shown() { [[ -n "$(window_with_role countdown)" ]]; }
+tag_hidden() { ! tag_shown; }
+bubble_shown() { [[ -n "$(window_with_role saying)" ]]; }
+bubble_hidden() { ! bubble_shown; }
+tag_geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$(window_with_role countdown)")"
+  tag_x="$X" tag_y="$Y" tag_w="$WIDTH" tag_h="$HEIGHT"
+}
+tag_shot() {
+  tag_geometry
+  import -window root -crop "${tag_w}x${tag_h}+${tag_x}+${tag_y}" +repage "$1"
+}
+# The view has drawn its text: the label's colour is on the tag.
+tag_drawn() { tag_shown && tag_shot "$1" && find_colour "$1" "#ffe9b8" 8%; }
+
+# The charm by its gold above the tag (whose label is golden too); sets
+# charm_x/charm_y (its centre) and charm_bottom.
+charm_found() {
+  import -window root "$work/desktop.png"
+  convert "$work/desktop.png" -crop "x${tag_y}+0+0" +repage "$work/above.png"
+  find_colour "$work/above.png" "#F5C542" 12% || return 1
+  charm_x=$((found_x + found_w / 2)) charm_y=$((found_y + found_h / 2))
+  charm_bottom=$((found_y + found_h))
+}
+pointer_away() { xdotool mousemove 5 "$(($(xdotool getdisplaygeometry | cut -d' ' -f2) - 5))"; }
+
+"$app" 2>"$work/app1.log" &
+pids+=($!)
+
+# 1. The tag under the charm.
+wait_until 40 "the countdown tag" tag_shown
+wait_until 20 "the tag's text drawn" tag_drawn "$out/$name.png"
+import -window root "$out/$name-desktop.png"
+tag_geometry
+wait_for 10 charm_found || fail "the charm was not found on the screen"
+centre=$((tag_x + tag_w / 2))
+((centre - charm_x <= 8 && charm_x - centre <= 8)) ||
+  fail "the tag's centre $centre is not under the charm at $charm_x"
+((tag_y >= charm_bottom - 10 && tag_y <= charm_bottom + 40)) ||
+  fail "the tag's top $tag_y is not just below the charm's bottom $charm_bottom"
+
+tag="$(window_with_role countdown)"
+props="$(xprop -id "$tag")"
+grep -q 'Client accepts input or input focus: False' <<<"$props" || fail "the tag takes the input focus: $props"
+grep -q '_NET_WM_STATE_STICKY' <<<"$props" || grep -q '_NET_WM_DESKTOP(CARDINAL) = 4294967295' <<<"$props" ||
+  fail "the tag is not on every workspace: $props"
+# The pointer over the tag is over what lies beneath it (the desktop here).
+xdotool mousemove $((tag_x + tag_w / 2)) $((tag_y + tag_h / 2))
+sleep 0.3
+eval "$(xdotool getmouselocation --shell)"
+beneath="$WINDOW"
+((beneath != tag)) || fail "the pointer over the tag lands on the tag itself"
+pointer_away
+
+if [[ "${SWAYLET_TEST_COMPOSITOR:-1}" == 0 ]]; then
+  black="$(convert "$out/$name.png" -alpha off -fill white +opaque black -format '%[fx:round(w*h*(1-mean))]' info:)"
+  ((black == 0)) || fail "the tag shows $black black pixels without a compositor (see $out/$name.png)"
+fi
+
+# 2. Holding the charm hides the tag; letting go shows it again.
+approach_charm
+# A busy machine may take a while to draw the charm's next frame.
+sleep 1
+xdotool mousedown 1
+held_at=$SECONDS
+wait_until 3 "the tag hidden while the charm is held" tag_hidden
+((SECONDS - held_at <= 2)) || fail "the tag took $((SECONDS - held_at)) s to hide"
+xdotool mouseup 1
+pointer_away
+wait_until 5 "the tag back after letting go" tag_shown
+
+# 3. A tap opens the bubble; the tag stands aside until it closes.
+wait_for 10 charm_found || fail "the charm was not found after letting go"
+approach_charm
+# A busy machine may take a while to draw the charm's next frame.
+sleep 1
+xdotool mousedown 1
+sleep 0.1
+xdotool mouseup 1
+sleep 0.5
+pointer_away
+wait_until 30 "the bubble after a tap" bubble_shown
+wait_until 3 "the tag hidden while the bubble shows" tag_hidden
+wait_until 30 "the bubble closing" bubble_hidden
+wait_until 5 "the tag back after the bubble" tag_shown
+echo "the tag hung at ${tag_x},${tag_y} (${tag_w}x${tag_h}) under the charm at ${charm_x}, let the pointer" \
+  "through to ${beneath}, hid while held and while the bubble showed; screenshots in $out"
