@@ -118,7 +118,7 @@ pointer_away
 wait_until 5 "the tag back after letting go" tag_shown
 
 # 3. A tap opens the bubble; the tag stands aside until it closes.
-wait_for 10 charm_found || fail "the charm was not found after letting go"
+wait_for 20 charm_at_rest || fail "the charm did not come to rest after letting go"
 approach_charm
 # A busy machine may take a while to draw the charm's next frame.
 sleep 1

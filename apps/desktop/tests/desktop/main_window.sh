@@ -76,3 +76,13 @@ approach_charm() {
   sleep 0.3
   xdotool mousemove_relative -- 0 -30
 }
+
+# The charm found at the same place twice in a row (by the test's own
+# `charm_found`, which sets `found`): it has stopped swinging.
+charm_resting_at=""
+charm_at_rest() {
+  local previous="$charm_resting_at"
+  charm_found || return 1
+  charm_resting_at="$found"
+  [[ "$charm_resting_at" == "$previous" ]]
+}

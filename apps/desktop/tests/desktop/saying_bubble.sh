@@ -62,13 +62,6 @@ charm_found() {
   charm_x=$((found_x + found_w / 2)) charm_y=$((found_y + found_h / 2))
   charm_bottom=$((found_y + found_h))
 }
-charm_resting_at=""
-charm_at_rest() {
-  local previous="$charm_resting_at"
-  charm_found || return 1
-  charm_resting_at="$found"
-  [[ "$charm_resting_at" == "$previous" ]]
-}
 
 bubble_id() { window_with_role saying; }
 bubble_shown() { [[ -n "$(bubble_id)" ]]; }
