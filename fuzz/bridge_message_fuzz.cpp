@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.hpp"
 #include "swaylet_core/json.hpp"
 #include "swaylet_shell/bridge.hpp"
 
@@ -15,11 +15,7 @@ namespace {
 
 namespace json = swaylet_core::json;
 
-void check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 }  // namespace
 

@@ -5,21 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.hpp"
 #include "swaylet_core/catalog.hpp"
 
 namespace {
 
 namespace catalog = swaylet_core::catalog;
 
-void check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 }  // namespace
 

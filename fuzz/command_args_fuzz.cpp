@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "app_fakes.hpp"
 #include "commands.hpp"
 #include "controller.hpp"
+#include "fuzz_check.hpp"
 #include "state_file.hpp"
 
 namespace {
@@ -26,11 +26,7 @@ namespace commands = swaylet_desktop::commands;
 namespace controller = swaylet_desktop::controller;
 namespace json = swaylet_core::json;
 
-void check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 struct Harness {
   test_support::FakeOverlay overlay;

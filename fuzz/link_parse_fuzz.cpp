@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "fuzz_check.hpp"
 #include "swaylet_core/command.hpp"
 #include "swaylet_core/manifest.hpp"
 #include "swaylet_core/text.hpp"
@@ -20,11 +20,7 @@ namespace {
 namespace command = swaylet_core::command;
 namespace text = swaylet_core::text;
 
-void check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 }  // namespace
 

@@ -6,21 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.hpp"
 #include "swaylet_core/app_state.hpp"
 
 namespace {
 
 namespace app_state = swaylet_core::app_state;
 
-void check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
 }  // namespace
 
