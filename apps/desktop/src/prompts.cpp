@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <stop_token>
 #include <system_error>
 
 #include "catalog_sync.hpp"
@@ -50,9 +51,11 @@ fs::path temporary_for(const fs::path& file) {
   return fs::path(file).concat(fmt::format(".{}.download", counter.fetch_add(1)));
 }
 
+// Ends at once, as server::kStoppedText, when `stop` is stopped (at quit).
 std::expected<std::vector<std::uint8_t>, std::string> download(const server::Endpoints& endpoints,
-                                                               const photo::PromptImage& picture) {
-  auto agent = server::http_agent(endpoints);
+                                                               const photo::PromptImage& picture,
+                                                               std::stop_token stop) {
+  auto agent = server::http_agent(endpoints, std::move(stop));
   if (!agent)
     return std::unexpected(agent.error());
   server::Request request;
@@ -62,6 +65,8 @@ std::expected<std::vector<std::uint8_t>, std::string> download(const server::End
   const std::string address =
       fmt::format("{}{}/{}", endpoints.backend_origin, server::kCatalogPath, picture.path);
   auto outcome = server::send_over_candidates(endpoints, *agent, address, request);
+  if (!outcome && agent->stopped())
+    return std::unexpected(std::string(server::kStoppedText));
   if (!outcome)
     return std::unexpected(server::network_error_text(outcome.error()));
   const std::string& body = outcome->body;
@@ -134,7 +139,7 @@ std::expected<std::string, std::string> charm_prompt_image(controller::App& app,
 
   auto bytes = file_read::read_at_most(file, picture.size + 1);
   if (!bytes || !matches(*bytes, picture)) {
-    auto downloaded = download(app.options.endpoints, picture);
+    auto downloaded = download(app.options.endpoints, picture, app.threads.abandon_token());
     if (!downloaded)
       return std::unexpected(downloaded.error());
     bytes = std::move(*downloaded);

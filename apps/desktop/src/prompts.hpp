@@ -42,7 +42,8 @@ swaylet_core::json::Value list_charm_prompts(controller::App& app);
 
 // charm_prompt_image: the "before" or "after" sample picture of a style as
 // a data URL, from the cache while its digest is right, else downloaded.
-// Blocking: it runs on the task runner.
+// Blocking: it runs on the task runner. A download in flight when the
+// application quits ends at once, as server::kStoppedText.
 std::expected<std::string, std::string> charm_prompt_image(controller::App& app,
                                                            std::string_view id,
                                                            std::string_view which);

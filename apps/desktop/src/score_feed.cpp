@@ -62,13 +62,13 @@ std::string scores_url(const server::Endpoints& endpoints, std::int64_t unix_now
 }
 
 FetchOutcome fetch_scores(const server::Endpoints& endpoints, ScoreCache& cache,
-                          std::int64_t unix_now) {
+                          std::int64_t unix_now, std::stop_token stop) {
   if (!endpoints.configured()) {
     return std::unexpected(std::string(kNotSetUp));
   }
   const std::uint64_t ticket = cache.begin_fetch();
   const std::string url = scores_url(endpoints, unix_now);
-  auto agent = server::http_agent(endpoints);
+  auto agent = server::http_agent(endpoints, std::move(stop));
   if (!agent) {
     return std::unexpected(agent.error());
   }
@@ -78,6 +78,9 @@ FetchOutcome fetch_scores(const server::Endpoints& endpoints, ScoreCache& cache,
   request.max_body_bytes = kMaxScoreFileBytes + 1;
   request.keep_body_prefix = true;
   const server::Outcome outcome = server::send_over_candidates(endpoints, *agent, url, request);
+  if (!outcome && agent->stopped()) {
+    return std::unexpected(std::string(server::kStoppedText));
+  }
   if (!outcome) {
     const server::RequestError& error = outcome.error();
     if (error.kind == server::RequestError::Kind::status &&

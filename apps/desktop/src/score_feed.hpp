@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,8 +89,10 @@ std::string scores_url(const server::Endpoints& endpoints, std::int64_t unix_now
 // Failures: "not set up" without a host (nothing is sent); "no_scores" for
 // 400 and 404; the network sentence for any other status or a transport
 // failure; "unreadable" for a body that is not a score file or is longer
-// than kMaxScoreFileBytes. A failure leaves the cache as it was.
+// than kMaxScoreFileBytes; server::kStoppedText once `stop` is stopped,
+// which ends a request in flight at once (at quit). A failure leaves the
+// cache as it was.
 FetchOutcome fetch_scores(const server::Endpoints& endpoints, ScoreCache& cache,
-                          std::int64_t unix_now);
+                          std::int64_t unix_now, std::stop_token stop = {});
 
 }  // namespace swaylet_desktop::score_feed

@@ -21,7 +21,8 @@ ScoreboardSettings board_settings(App& app) {
 }
 
 score_feed::FetchOutcome fetch(App& app) {
-  return score_feed::fetch_scores(app.options.endpoints, app.scores.cache, app.options.unix_time());
+  return score_feed::fetch_scores(app.options.endpoints, app.scores.cache, app.options.unix_time(),
+                                  app.threads.abandon_token());
 }
 
 void post_board_update(App& app) {

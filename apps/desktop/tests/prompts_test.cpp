@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "app_fakes.hpp"
 #include "catalog_sync.hpp"
@@ -119,11 +122,15 @@ class SamplePictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home.options.endpoints = storage.endpoints();
+    start_app();
+    publish(picture);
+  }
+  void start_app() {
+    app.reset();
     app = std::make_unique<controller::App>(overlay, desktop, swaylet_desktop::builtin_charms(),
                                             home.options);
     auto ready = controller::setup(*app);
     ASSERT_TRUE(ready) << ready.error();
-    publish(picture);
   }
   void TearDown() override {
     app.reset();
@@ -262,6 +269,29 @@ TEST_F(SamplePictureTest, ServerRefusalIsWordedOnce) {
     return std::optional<test_support::HttpReply>(test_support::HttpReply(403));
   });
   EXPECT_EQ(refusal(image()), "Swaylet's server couldn't answer that (403). Try again later.");
+  EXPECT_FALSE(fs::exists(cache_file));
+}
+
+TEST_F(SamplePictureTest, QuittingEndsADownloadThatTrickles) {
+  // One byte a second, under a time limit far longer than the wait below.
+  home.options.endpoints.request_timeout = std::chrono::seconds(20);
+  start_app();
+  storage.set_fault([this](bool, const test_support::HttpRequest& r) {
+    std::optional<test_support::HttpReply> reply;
+    if (r.target.ends_with("/uploads/clay-before.jpg")) {
+      reply.emplace(200, picture);
+      reply->byte_interval = std::chrono::seconds(1);
+    }
+    return reply;
+  });
+  auto reply = std::async(std::launch::async, [this] { return image(); });
+  while (relay_requests() == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  app->threads.abandon();
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(refusal(reply.get()), server::kStoppedText);
+  // The direct address was not tried, and nothing half-read was kept.
+  EXPECT_EQ(requests(), 1u);
   EXPECT_FALSE(fs::exists(cache_file));
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -290,6 +291,32 @@ TEST_F(ScoreboardTest, QuittingDoesNotWaitOutThePollsPeriod) {
   const auto begin = Clock::now();
   app.reset();
   EXPECT_LT(Clock::now() - begin, 5s);
+}
+
+TEST_F(ScoreboardTest, QuittingEndsAFetchThatTrickles) {
+  // One byte a second, under a time limit far longer than the wait below.
+  options.endpoints.request_timeout = 20s;
+  storage.set_fault([](bool, const HttpRequest& request) {
+    std::optional<HttpReply> reply;
+    if (request.target.find("/scores.json?") != std::string::npos) {
+      reply.emplace(200, score_file({"m1"}));
+      reply->byte_interval = 1s;
+    }
+    return reply;
+  });
+  start();
+  auto reply = std::async(std::launch::async, [this] { return call("scoreboard_get"); });
+  ASSERT_TRUE(eventually([&] { return relay_asks() == 1; }));
+  app->threads.abandon();
+  ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
+  const commands::Reply answer = reply.get();
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(answer->find("error")->as_string(), server::kStoppedText);
+  EXPECT_TRUE(answer->find("matches")->as_array().empty());
+  EXPECT_FALSE(app->scores.cache.find("m1").has_value());
+  // The direct address was not tried after the relay was given up.
+  for (const HttpRequest& request : storage.backend_requests())
+    EXPECT_EQ(request.target.find("/scores.json?"), std::string::npos) << request.target;
 }
 
 TEST_F(ScoreboardTest, ABurstOfSavesRunsOneRefreshAtATimeAndEndsWithAnUpdateAfterTheLast) {
