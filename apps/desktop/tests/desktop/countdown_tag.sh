@@ -6,7 +6,9 @@
 #     the window beneath, takes no input focus and is on every workspace;
 #  2. holding the charm hides it within a second; letting go shows it again;
 #  3. a tap opens the saying bubble and the tag hides until the bubble closes;
-#  4. without a compositor (SWAYLET_TEST_COMPOSITOR=0) it has an opaque ground.
+#  4. without a compositor (SWAYLET_TEST_COMPOSITOR=0) it has an opaque ground;
+#  5. in the main window's greetings page, "Add a time" writes a second time to
+#     state.json and "Show one now" opens the bubble.
 #
 #   countdown_tag.sh SWAYLET STORAGE OUT_DIR NAME
 set -euo pipefail
@@ -38,10 +40,10 @@ today=$(($(date -u -d "$(date +%F)" +%s) / 86400))
 mkdir -p "$root" "$(dirname "$state")"
 printf '{"features": {"greetings": true}, "festivals": [{"id": "e2e-fest", "name": "Test Festival", "emoji": "🎉", "date": "%s"}]}\n' \
   "$(date -d '+3 days' +%F)" >"$root/catalog-extra.json"
-# The day's festival line is spent and no greeting is due, so no bubble
-# covers the tag until the test taps the charm.
+# The day's festival line is spent and the one greeting time (09:00) is not
+# due at noon, so no bubble covers the tag until the test taps the charm.
 printf '{"charm": "lucky-star", "placement": {"xFraction": 0.5}, "preferences": {"stepAside": false},
-  "greetings": {"on": false, "times": [{"at": "09:00", "on": true, "text": ""}], "shown": {}, "lastLine": 0,
+  "greetings": {"on": true, "times": [{"at": "09:00", "on": true, "text": ""}], "shown": {}, "lastLine": 0,
     "festivals": true, "festivalCountry": "", "festivalDays": 14, "festivalTag": true, "festivalShown": %s}}\n' \
   "$today" >"$state"
 start_storage "$storage" || fail "the storage server did not start"
@@ -131,5 +133,29 @@ wait_until 30 "the bubble after a tap" bubble_shown
 wait_until 3 "the tag hidden while the bubble shows" tag_hidden
 wait_until 30 "the bubble closing" bubble_hidden
 wait_until 5 "the tag back after the bubble" tag_shown
+# 5. The greetings page, reached and used by the keyboard: the side bar's
+# fifth stop (gallery, packs, create, timer, greetings); then the side bar's
+# settings and about, the check for charms, the greeting switch, "Show one
+# now" and the one time's check box, time and message come before "Add a
+# time" (the web engine passes over the hanging charm's chip).
+open_main_window "$app" || fail "the main window did not open"
+# The tag bears the title "Swaylet" too: the main window is the one whose
+# role is "main".
+main_found() { window="$(window_with_role main)" && [[ -n "$window" ]]; }
+wait_for 20 main_found || fail "no window with the role \"main\" opened"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+win_x="$X" win_y="$Y" win_w="$WIDTH" win_h="$HEIGHT"
+wait_for 60 settings_drawn "$work/main.png" || fail "the main window's page was not drawn"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Tab Tab Tab Tab Tab Return
+sleep 2
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
+two_times() { python3 -c 'import json,sys; sys.exit(len(json.load(open(sys.argv[1]))["greetings"]["times"]) != 2)' "$state"; }
+wait_for 10 two_times || { window_shot "$out/$name-page.png"; fail "adding a time did not reach state.json"; }
+window_shot "$out/$name-page.png"
+# Back from "Add a time" over the two rows (check box, time, message, remove).
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+wait_until 30 "the bubble after \"Show one now\"" bubble_shown
+
 echo "the tag hung at ${tag_x},${tag_y} (${tag_w}x${tag_h}) under the charm at ${charm_x}, let the pointer" \
   "through to ${beneath}, hid while held and while the bubble showed; screenshots in $out"
