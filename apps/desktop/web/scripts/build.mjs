@@ -1,5 +1,6 @@
 // Bundles the web interface into one folder: index.html, icon.svg and
 // assets/index.{js,css}. Usage: node scripts/build.mjs --outdir <dir>
+// [--entry <file>] (the browser tests bundle pages of their own the same way).
 import { copyFile, mkdir, rm } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,13 +14,14 @@ function option(name) {
 }
 
 const outdir = resolve(option('--outdir') ?? join(webDir, 'dist'));
+const entry = option('--entry') ?? 'src/main.tsx';
 
 await rm(join(outdir, 'assets'), { recursive: true, force: true });
 await mkdir(join(outdir, 'assets'), { recursive: true });
 
 await esbuild.build({
   absWorkingDir: webDir,
-  entryPoints: { index: 'src/main.tsx' },
+  entryPoints: { index: entry },
   outdir: join(outdir, 'assets'),
   entryNames: '[name]',
   bundle: true,

@@ -1,6 +1,7 @@
 // Runs the built bundle in Debian's chromium with a scripted bridge in place
 // of the shell's. Pages are served from the bundle folder by request
 // interception, so no server or network is involved.
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -14,7 +15,7 @@ export const screenshotDir = resolve(process.env.SWAYLET_SCREENSHOT_DIR ?? join(
 const requireFromWeb = createRequire(join(webDir, 'package.json'));
 const { chromium } = requireFromWeb('playwright-core') as typeof import('playwright-core');
 
-const ORIGIN = 'http://swaylet.test';
+export const ORIGIN = 'http://swaylet.test';
 const MEDIA_TYPES: Record<string, string> = {
   '.html': 'text/html',
   '.js': 'text/javascript',
@@ -22,7 +23,8 @@ const MEDIA_TYPES: Record<string, string> = {
   '.svg': 'image/svg+xml',
 };
 
-export function launchBrowser(): Promise<Browser> {
+// `extraArgs` go to chromium after the usual ones.
+export function launchBrowser(extraArgs: string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.SWAYLET_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -34,6 +36,7 @@ export function launchBrowser(): Promise<Browser> {
       '--disable-component-update',
       '--disable-sync',
       '--no-first-run',
+      ...extraArgs,
     ],
   });
 }
@@ -81,6 +84,9 @@ export interface Script {
   greetings?: Record<string, unknown>;
   // What "current_countdown" answers (null when not given).
   countdown?: unknown;
+  // What "save_share_image" answers: the folder ("/home/asha/Pictures/Swaylet"
+  // when not given).
+  shareFolder?: string;
 }
 
 export interface FixtureCharm {
@@ -413,6 +419,8 @@ function installScriptedBridge(config: {
       case 'mark_news_read':
         for (const id of args!.ids as string[]) readNews.add(id);
         return null;
+      case 'save_share_image':
+        return script.shareFolder ?? '/home/asha/Pictures/Swaylet';
       default:
         return null;
     }
@@ -512,6 +520,11 @@ export interface OpenOptions {
   composited?: boolean;
   // Whether the page is told the system reduces motion (it is, when not given).
   reducedMotion?: boolean;
+  // The screen's size in CSS pixels and the device pixel ratio (1 when not given).
+  screen?: { width: number; height: number };
+  deviceScaleFactor?: number;
+  // A folder of its own to serve in place of the bundle (see buildFixture).
+  dist?: string;
 }
 
 export async function openWindow(
@@ -522,17 +535,19 @@ export async function openWindow(
 ): Promise<Opened> {
   const context = await browser.newContext({
     viewport: options.viewport ?? { width: 1180, height: 760 },
-    deviceScaleFactor: 1,
+    deviceScaleFactor: options.deviceScaleFactor ?? 1,
+    ...(options.screen ? { screen: options.screen } : {}),
     colorScheme: 'light',
     reducedMotion: options.reducedMotion === false ? 'no-preference' : 'reduce',
     locale: 'en-GB',
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
+  const served = options.dist ?? distDir;
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
     if (url.origin !== ORIGIN) return route.abort();
-    const file = normalize(join(distDir, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(distDir)) return route.fulfill({ status: 404 });
+    const file = normalize(join(served, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(served)) return route.fulfill({ status: 404 });
     try {
       return route.fulfill({
         status: 200,
@@ -616,4 +631,18 @@ export async function openWindow(
       return path;
     },
   };
+}
+
+// Bundles a page of tests/browser/fixtures (an entry that mounts a view on
+// its own, as no page of the window does yet) as the window's bundle is
+// made, beside it, and answers the folder to pass as `dist`.
+export function buildFixture(name: string): string {
+  const outdir = resolve(distDir, '..', 'fixtures', name);
+  const built = spawnSync(
+    process.execPath,
+    [join(webDir, 'scripts', 'build.mjs'), '--outdir', outdir, '--entry', join('tests', 'browser', 'fixtures', `${name}.tsx`)],
+    { cwd: webDir, stdio: 'inherit' },
+  );
+  if (built.status !== 0) throw new Error(`[swaylet] the fixture page ${name} did not build`);
+  return outdir;
 }
