@@ -516,10 +516,18 @@ Reply open_ai_site(App& app, const Json& args) {
   return Json();
 }
 
-NOT_YET(save_share_image, "save_share_image",
-        TRY_ARG(name, std::string, "name", json::read_string)
-            TRY_ARG(kind, std::string, "kind", json::read_string)
-                TRY_ARG(png, std::string, "png", json::read_string))
+// name, kind ("sticker", "post" or "wallpaper") and png (a data URL or bare
+// Base64): the folder the picture was saved in; the file is shown after.
+Reply save_share_image(App& app, const Json& args) {
+  static constexpr std::string_view command_name = "save_share_image";
+  TRY_ARG(name, std::string, "name", json::read_string);
+  TRY_ARG(kind, std::string, "kind", json::read_string);
+  TRY_ARG(png, std::string, "png", json::read_string);
+  auto folder = sharing::save_share_image(app, *name, *kind, *png);
+  if (!folder)
+    return std::unexpected(folder.error());
+  return Json(std::move(*folder));
+}
 Reply save_share_card(App& app, const Json& args) {
   static constexpr std::string_view command_name = "save_share_card";
   TRY_ARG(png, std::string, "png", json::read_string)

@@ -55,6 +55,8 @@ App::App(OverlayPort& overlay_port, DesktopPort& desktop_port, CharmSource charm
     options.random_fill = random_source::system_fill;
   if (!options.user_name)
     options.user_name = [] { return std::string(); };
+  if (!options.user_folders)
+    options.user_folders = sharing::user_folders;
 }
 
 App::~App() {

@@ -38,6 +38,7 @@
 #include "server.hpp"
 #include "setup.hpp"
 #include "shared_state.hpp"
+#include "sharing.hpp"
 #include "shortcuts.hpp"
 #include "updates.hpp"
 #include "version_notice.hpp"
@@ -87,6 +88,8 @@ struct AppOptions {
   // The user's full name as the account gives it; empty when none. Read when
   // a greeting or a page needs it, never stored or sent.
   std::function<std::string()> user_name;
+  // The user's pictures, download and home folders, where shared pictures go.
+  std::function<sharing::UserFolders()> user_folders;
   // Links the program was launched with, run after setup's menu exists.
   std::vector<std::string> launch_links;
   // The computer's own identifier, which the installation identifier is

@@ -155,6 +155,7 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   std::vector<swaylet_core::display::DisplayRect> full_screen_frames;
   std::vector<std::pair<std::string, bool>> protections;
   std::vector<std::filesystem::path> revealed;
+  std::string refuse_reveal;  // an error text reveal_file answers, when set
   std::vector<std::string> opened;
   std::set<std::string> refuse_open;
   std::optional<int> exit_code;
@@ -321,6 +322,8 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   }
   std::expected<void, std::string> reveal_file(const std::filesystem::path& path) override {
     revealed.push_back(path);
+    if (!refuse_reveal.empty())
+      return std::unexpected(refuse_reveal);
     return {};
   }
   void request_exit(int code) override { exit_code = code; }
@@ -364,6 +367,10 @@ struct TestHome {
     options.version = "0.1.11";
     options.periods = {std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
                        std::chrono::hours(1), std::chrono::hours(1)};
+    // Saved pictures stay in the test's home, never the user's own folders.
+    options.user_folders = [home = path] {
+      return swaylet_desktop::sharing::UserFolders{home / "Downloads", home, home / "Pictures"};
+    };
   }
   ~TestHome() { std::filesystem::remove_all(path); }
   TestHome(const TestHome&) = delete;

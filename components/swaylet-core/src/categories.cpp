@@ -39,24 +39,6 @@ std::pair<char32_t, std::size_t> first_code_point(std::string_view s) {
   return {cp, length};
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Upper case of one character by the C.UTF-8 locale's table (one-to-one
 // mappings), ASCII alone when that locale is missing.
 char32_t to_upper(char32_t cp) {
@@ -89,7 +71,7 @@ std::string words_from_id(std::string_view id) {
       }
       const auto [cp, length] = first_code_point(piece);
       if (cp < 0x80 || length > 1) {
-        append_utf8(out, to_upper(cp));
+        text::append_utf8(out, to_upper(cp));
       } else {
         out += piece[0];  // an invalid byte is kept as it is
       }

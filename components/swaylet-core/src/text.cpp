@@ -108,6 +108,44 @@ std::string_view first_word(std::string_view text) {
   return t.substr(0, end);
 }
 
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string single_spaced(std::string_view text) {
+  std::string out;
+  bool space_pending = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto d = decode(text.substr(i));
+    const std::size_t length = d ? d->length : 1;
+    if (d && is_white_space(d->code_point)) {
+      space_pending = !out.empty();
+    } else {
+      if (space_pending)
+        out.push_back(' ');
+      space_pending = false;
+      out.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
 bool is_blank(std::string_view text) {
   return trim(text).empty();
 }

@@ -34,6 +34,21 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
   EXPECT_FALSE(text::is_blank(" . "));
 }
 
+TEST(Text, SingleSpacesWords) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  a \t\n b  ", "a b"},
+      {"a\xE3\x80\x80\xC2\xA0"
+       "b",
+       "a b"},  // ideographic and no-break spaces
+      {"\xE2\x80\xA8", ""},
+      {"", ""},
+      {"\xF0\x9F\x8D\x80  \xFF", "\xF0\x9F\x8D\x80 \xFF"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(text::single_spaced(in), out) << in;
+  }
+}
+
 TEST(Text, CountsScalarValues) {
   EXPECT_EQ(text::count_chars(""), 0u);
   EXPECT_EQ(text::count_chars("abc"), 3u);

@@ -13,6 +13,13 @@ std::string_view trim(std::string_view text);
 // text is blank.
 std::string_view first_word(std::string_view text);
 
+// Appends the UTF-8 form of one scalar value.
+void append_utf8(std::string& out, char32_t cp);
+
+// The words of `text` (runs without Unicode White_Space) joined by single
+// spaces: no space at either end, never two in a row. Invalid UTF-8 is kept.
+std::string single_spaced(std::string_view text);
+
 // A text counts as blank when nothing is left after trimming.
 bool is_blank(std::string_view text);
 
