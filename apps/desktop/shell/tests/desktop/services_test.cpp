@@ -1,22 +1,29 @@
 // The desktop services on a private X server and D-Bus session: the status
 // icon's menu read and clicked over D-Bus, global keys pressed with xdotool,
-// the link scheme handler and a notification caught by a server of our own.
+// the link scheme handler, a notification caught by a server of our own, and
+// a saved file shown by a file manager of our own.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "dbusmenu_layout.hpp"
+#include "desktop/file_manager_server.hpp"
 #include "desktop/notification_server.hpp"
 #include "desktop/other_client.hpp"
 #include "swaylet_shell/desktop_entry.hpp"
 #include "swaylet_shell/global_shortcuts.hpp"
 #include "swaylet_shell/notifications.hpp"
+#include "swaylet_shell/opener.hpp"
 #include "swaylet_shell/status_icon.hpp"
 
 namespace swaylet_shell {
@@ -197,6 +204,50 @@ TEST(Notifications, ShowTitleAndEscapedBodyUnderTheApplicationsName) {
   EXPECT_EQ(received, (std::vector<std::string>{
                           "com.quillmarsh.swaylet|New charms|Fish &amp; &lt;b&gt;chips&lt;/b&gt;",
                           "com.quillmarsh.swaylet|Swaylet|untitled"}));
+}
+
+// A saved picture in a folder of its own, named as share pictures are.
+class RevealFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char made[] = "/tmp/swaylet-reveal-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    folder = made;
+    file = folder / "Swaylet - Mango #1 - post.png";
+    std::ofstream(file) << "png";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::filesystem::path folder;
+  std::filesystem::path file;
+};
+
+TEST_F(RevealFile, TheFileManagerIsAskedToShowTheFile) {
+  swaylet_shell_test_support::FileManagerServer file_manager;
+  auto revealed = reveal_file(file);
+  ASSERT_TRUE(revealed.has_value()) << revealed.error();
+  EXPECT_EQ(file_manager.shown(),
+            (std::vector<std::string>{"file://" + folder.string() +
+                                      "/Swaylet%20-%20Mango%20%231%20-%20post.png"}));
+  auto missing = reveal_file(folder / "gone.png");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(file_manager.shown().size(), 1u);
+}
+
+TEST_F(RevealFile, WithoutAFileManagerTheFolderIsOpenedOrTheFailureSaid) {
+  // In a process of its own whose desktop knows no program for folders.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::filesystem::path empty = folder / "no-programs";
+        std::filesystem::create_directories(empty);
+        setenv("XDG_DATA_DIRS", empty.c_str(), 1);
+        setenv("XDG_DATA_HOME", empty.c_str(), 1);
+        auto revealed = reveal_file(file);
+        std::cerr << (revealed ? std::string("revealed") : revealed.error()) << std::endl;
+        std::exit(revealed ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(3), "could not show .*Mango #1 - post\\.png: ");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A real web view on a private X server: the embedded page, the bridge, the
-// permissions, the content security policy, the navigation guard, and the
-// hints of a small window.
+// permissions, the content security policy, the navigation guard, the hints
+// of a small window, and a picture copied to the clipboard.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -467,6 +467,117 @@ TEST_F(WebView, TransparentWindowKeepsNoTrailOfMovedContent) {
   EXPECT_EQ(pixel(120, 20), red) << "the box where it is now";
   EXPECT_EQ(pixel(20, 20), ground) << "a trail where the box was";
   EXPECT_EQ(pixel(80, 60), ground) << "the ground the box never touched";
+}
+
+// What another X client gets when it asks for the CLIPBOARD as `target`; the
+// main loop runs meanwhile, so this process can answer.
+std::optional<std::string> clipboard_as(const char* target) {
+  Display* other = XOpenDisplay(nullptr);
+  if (!other)
+    return std::nullopt;
+  Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  Atom property = XInternAtom(other, "SWAYLET_TEST_CLIPBOARD", False);
+  XConvertSelection(other, XInternAtom(other, "CLIPBOARD", False),
+                    XInternAtom(other, target, False), property, window, CurrentTime);
+  XFlush(other);
+  std::optional<XSelectionEvent> notice;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!notice && std::chrono::steady_clock::now() < deadline) {
+    while (!notice && XPending(other)) {
+      XEvent event;
+      XNextEvent(other, &event);
+      if (event.type == SelectionNotify)
+        notice = event.xselection;
+    }
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(2000);
+  }
+  std::optional<std::string> value;
+  if (notice && notice->property != 0) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(other, window, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success) {
+      if (type == XA_ATOM) {
+        // Targets: their names, one a line.
+        value.emplace();
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+          char* name = XGetAtomName(other, atoms[i]);
+          *value += std::string(name) + "\n";
+          XFree(name);
+        }
+      } else if (data) {
+        value.emplace(reinterpret_cast<char*>(data), count * (format / 8));
+      }
+      if (data)
+        XFree(data);
+    }
+  }
+  XDestroyWindow(other, window);
+  XCloseDisplay(other);
+  return value;
+}
+
+// "width×height:" and the RGBA bytes of a PNG; empty when it does not decode.
+std::string pixels_of(const std::string& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  std::string out;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    GdkPixbuf* rgba = gdk_pixbuf_add_alpha(picture, FALSE, 0, 0, 0);
+    const int width = gdk_pixbuf_get_width(rgba), height = gdk_pixbuf_get_height(rgba);
+    out = std::to_string(width) + "x" + std::to_string(height) + ":";
+    for (int y = 0; y < height; ++y) {
+      const guchar* row = gdk_pixbuf_get_pixels(rgba) + y * gdk_pixbuf_get_rowstride(rgba);
+      out.append(reinterpret_cast<const char*>(row), width * 4);
+    }
+    g_object_unref(rgba);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return out;
+}
+
+TEST_F(WebView, APictureCopiedInAClickLandsOnTheClipboard) {
+  WindowOptions options = window("main", "clipboard");
+  options.width = 200;
+  options.height = 150;
+  ASSERT_TRUE(shell_->create_window(options).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
+  ASSERT_TRUE(wait_for([] { return shell_->outer_rect("main").has_value(); }));
+  ASSERT_TRUE(shell_->focus("main").has_value());
+  wait_for([] { return false; }, 1s);
+  const WindowRect at = *shell_->outer_rect("main");
+  const int scale = shell_->screen_scale();
+  const std::string click = "xdotool mousemove " + std::to_string((at.x + at.width / 2) * scale) +
+                            " " + std::to_string((at.y + at.height / 2) * scale) + " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  ASSERT_TRUE(wait_for([] { return calls_.has("report"); })) << "the click never reached the page";
+  ASSERT_EQ(text_of(calls_.last("report").find("copied")), "yes");
+
+  auto targets = clipboard_as("TARGETS");
+  ASSERT_TRUE(targets.has_value()) << "nobody holds the clipboard";
+  EXPECT_NE(targets->find("image/png\n"), std::string::npos) << *targets;
+  auto png = clipboard_as("image/png");
+  ASSERT_TRUE(png.has_value());
+  // The page's picture, a 1 × 1 PNG, as WebKit puts it there: decoded and
+  // written again, so the pixels are compared rather than the bytes.
+  EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+  gsize length = 0;
+  guchar* page_png = g_base64_decode(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJg"
+      "gg==",
+      &length);
+  const std::string expected = pixels_of(std::string(reinterpret_cast<char*>(page_png), length));
+  g_free(page_png);
+  ASSERT_EQ(expected.substr(0, 4), "1x1:");
+  EXPECT_EQ(pixels_of(*png), expected);
 }
 
 TEST_F(WebView, PageOutsideOurSchemeCannotInvokeApplicationCommands) {

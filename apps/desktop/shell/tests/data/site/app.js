@@ -94,6 +94,26 @@ if (page === "main") {
   box.style.left = "100px";
   await frames(10);
   await bridge.invoke("ready", { composited: window.__SWAYLET_COMPOSITED__ });
+} else if (page === "clipboard") {
+  // A click anywhere copies the page's picture as an "image/png" item, made
+  // inside the click as the share maker makes it.
+  document.body.style.minHeight = "100vh";
+  document.addEventListener("click", () => {
+    const picture = document.getElementById("picture").src;
+    const bytes = Uint8Array.from(atob(picture.split(",")[1]), (c) => c.charCodeAt(0));
+    const png = Promise.resolve(new Blob([bytes], { type: "image/png" }));
+    let writing;
+    try {
+      writing = navigator.clipboard.write([new ClipboardItem({ "image/png": png })]);
+    } catch (error) {
+      writing = Promise.reject(error);
+    }
+    writing.then(
+      () => bridge.invoke("report", { copied: "yes" }),
+      (error) => bridge.invoke("report", { copied: "no: " + error }),
+    );
+  });
+  await bridge.invoke("ready", {});
 } else if (page === "arrived") {
   await bridge.invoke("arrived", { url: location.href });
 }
