@@ -10,6 +10,7 @@ import type {
   NewsItem,
   PackEntry,
   PackTime,
+  PromptShelf,
   PromptStyle,
   RotationStatus,
 } from './types';
@@ -159,8 +160,20 @@ export function readNews(reply: unknown): NewsItem[] {
 
 export function readPrompts(reply: unknown): CharmPromptsReply {
   const fields = isObject(reply) ? reply : {};
-  const prompts = entries<PromptStyle>(fields.prompts, (f) => ({ ...f, id: f.id as string, title: text(f.title), isNew: flag(f.isNew) }));
-  return { prompts, categories: Array.isArray(fields.categories) ? fields.categories : [] };
+  const prompts = entries<PromptStyle>(fields.prompts, (f) => ({
+    id: f.id as string,
+    title: text(f.title),
+    prompt: text(f.prompt),
+    hasBefore: flag(f.hasBefore),
+    hasAfter: flag(f.hasAfter),
+    effect: typeof f.effect === 'string' && f.effect !== '' ? f.effect : 'hop',
+    sound: typeof f.sound === 'string' && f.sound !== '' ? f.sound : 'chime.wav',
+    category: typeof f.category === 'string' && f.category !== '' ? f.category : null,
+    isNew: flag(f.isNew),
+    addedAt: count(f.addedAt),
+  }));
+  const categories = entries<PromptShelf>(fields.categories, (f) => ({ id: f.id as string, name: text(f.name) }));
+  return { prompts, categories };
 }
 
 // The names of "check_for_new_charms".

@@ -179,16 +179,30 @@ export interface NewsItem {
 }
 
 // The parts of a prompt style of "list_charm_prompts" that the main window reads.
+// A style of "list_charm_prompts": the prompt to give an AI assistant, with
+// the effect and sound a charm made from it starts with.
 export interface PromptStyle {
   id: string;
   title: string;
-  isNew?: boolean;
-  [key: string]: unknown;
+  prompt: string;
+  hasBefore: boolean;
+  hasAfter: boolean;
+  effect: string;
+  sound: string;
+  // The shelf's id, or null for a style on no shelf.
+  category: string | null;
+  isNew: boolean;
+  addedAt: number;
+}
+
+export interface PromptShelf {
+  id: string;
+  name: string;
 }
 
 export interface CharmPromptsReply {
   prompts: PromptStyle[];
-  categories: unknown[];
+  categories: PromptShelf[];
 }
 
 export interface NewCharmsReply {

@@ -11,7 +11,7 @@ import {
   shopRegion,
 } from './commands';
 import { readCharms, readPacks, readPrompts, readRotationStatus } from './replies';
-import type { CharmEntry, PackEntry, PromptStyle, RotationStatus } from './types';
+import type { CharmEntry, PackEntry, PromptShelf, PromptStyle, RotationStatus } from './types';
 
 export interface WindowData {
   charms: CharmEntry[] | null;
@@ -20,7 +20,7 @@ export interface WindowData {
   region: { country: string };
   rotation: RotationStatus | null;
   prompts: PromptStyle[] | null;
-  promptCategories: unknown[];
+  promptCategories: PromptShelf[];
 }
 
 export const EMPTY_WINDOW_DATA: WindowData = {

@@ -112,7 +112,10 @@ function canRead(store: KeyValueStore): boolean {
 }
 
 // The prompt styles marked new by the catalogue that the user has not seen.
-export function newPromptIds(prompts: readonly PromptStyle[] | null, record: readonly string[]): string[] {
+export function newPromptIds(
+  prompts: readonly Pick<PromptStyle, 'id' | 'isNew'>[] | null,
+  record: readonly string[],
+): string[] {
   if (!prompts) return [];
   const seen = new Set(record);
   return prompts.filter((prompt) => prompt.isNew === true && !seen.has(prompt.id)).map((prompt) => prompt.id);
