@@ -11,6 +11,7 @@ import {
 import { isOn, useFeatures } from '../app/features';
 import { useWindowData, type WindowData } from '../app/windowData';
 import { BuddyPage } from '../buddy/BuddyPage';
+import { CreatePage } from '../create/CreatePage';
 import { FunPage } from '../fun/FunPage';
 import { GalleryPage } from '../gallery/GalleryPage';
 import { PacksPage } from '../gallery/PacksPage';
@@ -224,6 +225,7 @@ function PageBody(props: { page: Page; goTo: (page: Page) => void }) {
   if (page === 'scoreboard') return <ScoreboardPage />;
   if (page === 'buddy') return <BuddyPage />;
   if (page === 'greetings') return <GreetingsPage />;
+  if (page === 'create') return <CreatePage />;
   if (isSettingsPage(page)) {
     // A fresh view per tab, so each tab loads the settings again.
     return (

@@ -159,7 +159,7 @@ function Tools(props: {
   );
 }
 
-function FilterSelect<T extends string>(props: {
+export function FilterSelect<T extends string>(props: {
   label: string;
   value: T;
   options: [T, string][];

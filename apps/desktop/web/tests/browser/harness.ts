@@ -146,13 +146,36 @@ export interface Catalogue {
   country?: string;
   banners?: Record<string, unknown>[];
   news?: Record<string, unknown>[];
-  prompts?: { id: string; title: string; isNew?: boolean }[];
+  prompts?: FixtureStyle[];
+  // The shelves "list_charm_prompts" names beside the styles.
+  shelves?: { id: string; name: string }[];
+  // Sample pictures by style id and side ("id/before", "id/after"), and how
+  // many times a side's request fails before it is answered.
+  samples?: Record<string, string>;
+  sampleFailures?: Record<string, number>;
+  // What "photo_charm_options" answers by charm id (the charm's name with the
+  // first choices and no cord point when not given).
+  photoOptions?: Record<string, Record<string, unknown>>;
   // What "check_for_new_charms" finds: charms it adds to the list (their
   // names are its answer, unless newCharms says otherwise), names of new
   // charms, and prompt styles that appear after it.
   arriving?: FixtureCharm[];
   newCharms?: string[];
-  newPrompts?: { id: string; title: string; isNew?: boolean }[];
+  newPrompts?: FixtureStyle[];
+}
+
+// A style of "list_charm_prompts"; the bridge answers every field.
+export interface FixtureStyle {
+  id: string;
+  title: string;
+  prompt?: string;
+  hasBefore?: boolean;
+  hasAfter?: boolean;
+  effect?: string;
+  sound?: string;
+  category?: string | null;
+  isNew?: boolean;
+  addedAt?: number;
 }
 
 export interface Call {
@@ -386,7 +409,84 @@ function installScriptedBridge(config: {
       case 'shop_region':
         return { country: catalogue.country ?? 'IN' };
       case 'list_charm_prompts':
-        return { prompts, categories: [] };
+        return {
+          categories: clone(catalogue.shelves ?? []),
+          prompts: prompts.map((style) => ({
+            id: style.id,
+            title: style.title,
+            prompt: style.prompt ?? '',
+            hasBefore: style.hasBefore ?? false,
+            hasAfter: style.hasAfter ?? false,
+            effect: style.effect ?? 'hop',
+            sound: style.sound ?? 'chime.wav',
+            category: style.category ?? null,
+            isNew: style.isNew ?? false,
+            addedAt: style.addedAt ?? 0,
+          })),
+        };
+      case 'charm_prompt_image': {
+        const key = `${args!.id as string}/${args!.which as string}`;
+        const failing = catalogue.sampleFailures?.[key] ?? 0;
+        if (failing > 0) {
+          catalogue.sampleFailures![key] = failing - 1;
+          throw "Swaylet couldn't connect. Check your internet, or try another Wi-Fi.";
+        }
+        const sample = catalogue.samples?.[key];
+        if (sample === undefined) throw 'No sample picture.';
+        return sample;
+      }
+      case 'open_ai_site':
+        if (args!.site !== 'chatgpt' && args!.site !== 'gemini') throw 'Unknown site.';
+        return null;
+      case 'make_photo_charm': {
+        const options = args!.options as Record<string, unknown>;
+        const id = `own-photo-${catalogue.charms.length + 1}`;
+        catalogue.charms = [
+          ...catalogue.charms,
+          { id, name: options.name as string, category: 'photo', categoryName: 'My photo charms', image: args!.png as string },
+        ];
+        catalogue.photoOptions = { ...(catalogue.photoOptions ?? {}), [id]: clone(options) };
+        selected = id;
+        setTimeout(() => emitAll('charms-changed'), 0);
+        return id;
+      }
+      case 'photo_charm_options': {
+        const charm = catalogue.charms.find((entry) => entry.id === args!.id);
+        if (!charm) throw "This photo charm isn't available any more.";
+        return clone(
+          catalogue.photoOptions?.[charm.id] ?? {
+            name: charm.name,
+            effect: 'hop',
+            sound: 'chime.wav',
+            size: 'medium',
+            color: '#8C6A3F',
+            attach: null,
+          },
+        );
+      }
+      case 'update_photo_charm': {
+        const options = args!.options as Record<string, unknown>;
+        const charm = catalogue.charms.find((entry) => entry.id === args!.id);
+        if (!charm) throw "This photo charm isn't available any more.";
+        charm.name = options.name as string;
+        catalogue.photoOptions = { ...(catalogue.photoOptions ?? {}), [charm.id]: clone(options) };
+        setTimeout(() => emitAll('charms-changed'), 0);
+        return null;
+      }
+      case 'delete_own_charm': {
+        const id = args!.id as string;
+        if (!id.startsWith('own-')) throw 'Only your own charms can be deleted.';
+        catalogue.charms = catalogue.charms.filter((entry) => entry.id !== id);
+        if (selected === id) selected = 'lucky-star';
+        setTimeout(() => emitAll('charms-changed'), 0);
+        return null;
+      }
+      case 'sound_preview': {
+        const sounds = ['chime.wav', 'temple-bell.wav', 'tiny-bell.wav', 'wood.wav', 'clink.wav'];
+        if (!sounds.includes(args!.file as string)) throw 'Unknown sound.';
+        const volume = preferences.muted ? 0 : Math.min(1, Math.max(0, (preferences.volume as number) * 0.5));
+        return { url: 'data:audio/wav;base64,UklGRiQAAABXQVZFZm10IBAAAAABAAEAQB8AAIA+AAACABAAZGF0YQAAAAA=', volume };
+      }
       case 'select_charm':
         if (!known(args!.id)) throw 'unknown';
         selected = args!.id as string;
