@@ -97,6 +97,17 @@ export function CreatePage() {
     [],
   );
 
+  // A file dropped anywhere but the drop area must not open in the view.
+  useEffect(() => {
+    const refuse = (event: DragEvent) => event.preventDefault();
+    window.addEventListener('dragover', refuse);
+    window.addEventListener('drop', refuse);
+    return () => {
+      window.removeEventListener('dragover', refuse);
+      window.removeEventListener('drop', refuse);
+    };
+  }, []);
+
   const askSample = (style: PromptStyle, side: Side) => {
     if (!requests.current.take(style, side)) return;
     charmPromptImage(style.id, side).then(
@@ -363,6 +374,13 @@ function PickView(props: {
   );
 }
 
+function scrollingBox(element: HTMLElement): HTMLElement | null {
+  for (let box = element.parentElement; box; box = box.parentElement) {
+    if (/(auto|scroll)/.test(getComputedStyle(box).overflowY)) return box;
+  }
+  return null;
+}
+
 export function StyleCard(props: {
   style: PromptStyle;
   chosen: boolean;
@@ -384,11 +402,12 @@ export function StyleCard(props: {
       seen.current(style);
       return;
     }
+    // The margin counts from the scrolling box the card sits in.
     const observer = new IntersectionObserver(
       (entries) => {
         if (entries.some((entry) => entry.isIntersecting)) seen.current(style);
       },
-      { rootMargin: '200px' },
+      { root: scrollingBox(element), rootMargin: '200px' },
     );
     observer.observe(element);
     return () => observer.disconnect();
@@ -452,17 +471,6 @@ function MakeView(props: {
     () => (picture ? preparePicture(picture, { strength, remove, despill }) : null),
     [picture, strength, remove, despill],
   );
-
-  // A file dropped anywhere else on the page must not open in the view.
-  useEffect(() => {
-    const refuse = (event: DragEvent) => event.preventDefault();
-    window.addEventListener('dragover', refuse);
-    window.addEventListener('drop', refuse);
-    return () => {
-      window.removeEventListener('dragover', refuse);
-      window.removeEventListener('drop', refuse);
-    };
-  }, []);
 
   useEffect(() => {
     if (!copied) return;

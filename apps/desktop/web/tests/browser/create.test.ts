@@ -132,10 +132,19 @@ describe('create page: the style list', () => {
       id: `s${i}`,
       title: `Style ${String(i).padStart(2, '0')}`,
       prompt: 'plain',
+      hasAfter: true,
     }));
-    const w = await openCreate({}, { prompts: many, shelves: [] });
+    const samples = Object.fromEntries(many.map((style) => [`${style.id}/after`, sample('#3a7bd5')]));
+    const w = await openCreate({}, { prompts: many, shelves: [], samples });
     await w.page.locator('.style-card').first().waitFor();
     assert.equal(await w.page.locator('.style-card').count(), 24);
+    // Only the cards within 200 px of the view ask for their pictures, the
+    // rest as the view scrolls to them.
+    await w.page.waitForTimeout(300);
+    const early = (await w.calls('charm_prompt_image')).length;
+    assert.ok(early > 0 && early < 24, `asked for ${early} pictures at first`);
+    await w.page.evaluate(() => document.querySelector('.content')!.scrollTo(0, 1e6));
+    await w.waitForCalls('charm_prompt_image', 24);
     await w.page.getByRole('button', { name: 'Show 6 more' }).click();
     assert.equal(await w.page.locator('.style-card').count(), 30);
     await w.page.getByRole('searchbox', { name: 'Search styles' }).fill('style');
