@@ -397,6 +397,25 @@ describe('create page: making a charm', () => {
     assert.deepEqual(await calls(w, 'sound_preview'), [{ file: 'wood.wav' }]);
     await w.page.locator('#make-sound').selectOption('none');
     assert.equal(await w.page.getByRole('button', { name: 'Play the No sound sound' }).isDisabled(), true);
+
+    // Sound on: the preview plays at the volume the application answers.
+    const on = await openCreate({ settings: { muted: false, volume: 0.8 } });
+    await on.page.evaluate(() => {
+      const played: { src: string; volume: number }[] = [];
+      (window as unknown as { __played: typeof played }).__played = played;
+      HTMLMediaElement.prototype.play = function (this: HTMLMediaElement) {
+        played.push({ src: this.src, volume: this.volume });
+        return Promise.resolve();
+      };
+    });
+    await openMakeView(on.page, 'Glossy sticker');
+    await upload(on.page, await pngFile(on.page, 200, 200));
+    await on.page.getByRole('button', { name: 'Play the Chime sound' }).click();
+    await on.page.waitForFunction(() => (window as unknown as { __played: unknown[] }).__played.length === 1);
+    const [played] = await on.page.evaluate(() => (window as unknown as { __played: { src: string; volume: number }[] }).__played);
+    assert.match(played.src, /^data:audio\/wav;base64,/);
+    assert.ok(Math.abs(played.volume - 0.4) < 1e-6, `volume ${played.volume}`);
+    assert.equal(await on.page.getByText('Sounds are off in Settings → Sound.').count(), 0);
   });
 });
 
