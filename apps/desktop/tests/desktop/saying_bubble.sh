@@ -9,14 +9,19 @@
 #     one per tap, stays past its 15 s while the pointer is on it and hides
 #     once it leaves; the pointer coming near the charm shows the step-aside
 #     tip once, and state.json records it; the clock-alarm key with the star
-#     opens the clock notice.
+#     opens the clock notice; the bubble's share button saves the card as
+#     "Swaylet-<seconds>.png" in the download folder that "user-dirs.dirs"
+#     names, and a file manager on the session bus (FILE_MANAGER, a stand-in
+#     of the test's own) is asked to show that file.
 #
-#   saying_bubble.sh SWAYLET OUT_DIR NAME [lucky]
+#   saying_bubble.sh SWAYLET OUT_DIR NAME lucky
+#   saying_bubble.sh SWAYLET OUT_DIR NAME all FILE_MANAGER
 set -euo pipefail
 app="$1"
 out="$2"
 name="$3"
 only_lucky="${4:-}"
+file_manager="${5:-}"
 mkdir -p "$out"
 data="$XDG_DATA_HOME/com.quillmarsh.swaylet"
 state="$data/state.json"
@@ -34,6 +39,7 @@ fail() {
 }
 
 pid=""
+manager_pid=""
 stop_app() {
   if [[ -n "$pid" ]]; then
     kill "$pid" 2>/dev/null || true
@@ -41,7 +47,20 @@ stop_app() {
     pid=""
   fi
 }
-trap stop_app EXIT
+stop_all() {
+  stop_app
+  if [[ -n "$manager_pid" ]]; then
+    kill "$manager_pid" 2>/dev/null || true
+    wait "$manager_pid" 2>/dev/null || true
+  fi
+}
+trap stop_all EXIT
+
+# A download folder of the test's own, named as the desktop names it (GLib
+# reads the file once, when the program starts).
+downloads="$HOME/Fetched files"
+mkdir -p "$downloads"
+printf 'XDG_DOWNLOAD_DIR="$HOME/Fetched files"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
 # Starts swaylet on a state file of the test's own: $1 is its preferences, $2
 # the charm, hung in the middle of the screen.
@@ -189,6 +208,31 @@ for tap in 1 2 3; do
   previous="$shot"
   sleep 0.5
 done
+
+# The share button (left of the close button in the card's top right
+# corner) saves the card into the download folder, and the file manager is
+# asked to show it.
+shown_log="$out/$name-file-manager.log"
+"$file_manager" >"$shown_log" 2>&1 &
+manager_pid=$!
+manager_ready() { grep -q '^ready$' "$shown_log"; }
+wait_for 10 manager_ready || fail "the file manager stand-in did not take its name on the bus"
+bubble_shot "$out/$name-share-before.png"
+find_colour "$out/$name-share-before.png" "#FFFAF0" 2% || fail "the card was not found in the bubble"
+share_x=$((bubble_x + found_x + found_w - 39)) share_y=$((bubble_y + found_y + 16))
+echo "share button at $share_x,$share_y" >>"$log"
+xdotool mousemove "$share_x" "$share_y"
+sleep 0.3
+xdotool click 1
+card_saved() { compgen -G "$downloads/Swaylet-*.png" >/dev/null; }
+wait_for 15 card_saved || fail "the share button saved no card into $downloads"
+card="$(compgen -G "$downloads/Swaylet-*.png" | head -n 1)"
+[[ "$(basename "$card")" =~ ^Swaylet-[0-9]{10}\.png$ ]] || fail "the card is named $(basename "$card")"
+[[ "$(head -c 8 "$card" | od -An -tx1 | tr -d ' \n')" == 89504e470d0a1a0a ]] || fail "$card is not a PNG"
+identify "$card" >>"$log" 2>&1 || fail "$card does not read as a picture"
+card_uri="file://$(realpath "$card" | sed 's/ /%20/g')"
+card_revealed() { grep -qxF "shown $card_uri" "$shown_log"; }
+wait_for 10 card_revealed || fail "the file manager was not asked to show $card_uri: $(cat "$shown_log")"
 
 # The pointer on the bubble keeps it past its 15 s; it hides once it leaves.
 bubble_geometry
