@@ -53,7 +53,7 @@ grep -q '"charm": "lucky-star"' "$state" || fail "the star is not the charm hang
 
 # The main window opens at the settings; the first stop of the keyboard is the
 # side bar's gallery.
-open_main_window "$app" || fail "no window titled Swaylet was shown"
+open_main_window "$app" || fail "the main window was not shown"
 shot="$out/gallery.png"
 wait_for 60 settings_drawn "$shot" || fail "the main window's page was not drawn"
 xdotool windowfocus --sync "$window" 2>/dev/null || true

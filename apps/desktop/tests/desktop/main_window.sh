@@ -27,13 +27,16 @@ find_colour() {
   ((found_w >= 8 && found_h >= 8))
 }
 
+# The main window shown, in `window`. The small windows (the countdown tag
+# among them) carry the same title, so it is told by its role.
+main_window_shown() {
+  window="$(window_with_role main)"
+  [[ -n "$window" ]]
+}
+
 # Starts "swaylet" as the desktop's launcher does (by name, from the path, no
 # arguments) while $1 runs; the running one opens its main window. Sets
 # `window` and its place on the screen `win_x`, `win_y`, `win_w`, `win_h`.
-main_window_shown() {
-  window="$(xdotool search --onlyvisible --name '^Swaylet$' 2>/dev/null | head -n 1)"
-  [[ -n "$window" ]]
-}
 open_main_window() {
   PATH="$(dirname "$1"):$PATH" swaylet
   wait_for 20 main_window_shown || return 1

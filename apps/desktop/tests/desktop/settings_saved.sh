@@ -24,7 +24,7 @@ before="$(size_scale)"
 [[ -n "$before" ]] || { echo "state.json holds no size: $(cat "$state")"; exit 1; }
 [[ "$before" != "2.6" ]] || { echo "the size starts at the largest already"; exit 1; }
 
-open_main_window "$app" || { echo "no window titled Swaylet was shown"; exit 1; }
+open_main_window "$app" || { echo "the main window was not shown"; exit 1; }
 # The topmost slider track is the size's.
 shot="$out/main-window-settings.png"
 wait_for 60 settings_drawn "$shot" || { echo "the settings page was not drawn (see $shot)"; exit 1; }
