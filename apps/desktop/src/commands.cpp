@@ -332,21 +332,6 @@ Reply scoreboard_size(App& app, const Json& args) {
   return Json();
 }
 
-// ---- commands whose features are not part of this version ---------------------------
-
-Reply not_available(std::string_view command) {
-  return std::unexpected(fmt::format("{} is not available in this version", command));
-}
-
-// A command of a feature still to come: its arguments are read as the command
-// reads them, then it answers that it is not available.
-#define NOT_YET(fn, name, ...)                                              \
-  Reply fn(App&, [[maybe_unused]] const Json& args) {                       \
-    [[maybe_unused]] static constexpr std::string_view command_name = name; \
-    __VA_ARGS__                                                             \
-    return not_available(name);                                             \
-  }
-
 Reply features_get(App&, const Json&) {
   return swaylet_core::features::reply();
 }
