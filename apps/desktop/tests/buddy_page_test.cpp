@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "buddy_character.hpp"
 #include "commands.hpp"
 #include "running_app.hpp"
@@ -55,10 +52,7 @@ class BuddyPage : public test_support::RunningApp {
 
   // Starts with this "buddy" object in the state file.
   void start_with(std::string_view buddy_object) {
-    std::filesystem::create_directories(options.paths.state_file.parent_path());
-    std::ofstream(options.paths.state_file)
-        << R"({"charm": "lucky-star", "buddy": )" << buddy_object << "}";
-    start();
+    start_with_state(R"({"charm": "lucky-star", "buddy": )" + std::string(buddy_object) + "}");
   }
 
   json::Value get() {
@@ -74,14 +68,7 @@ class BuddyPage : public test_support::RunningApp {
 
   core::Buddy in_memory() { return app->shared().snapshot().buddy; }
 
-  core::Buddy on_disk() {
-    std::ifstream in(options.paths.state_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto state = swaylet_core::app_state::read(text.str());
-    EXPECT_TRUE(state) << text.str();
-    return state ? state->buddy : core::Buddy{};
-  }
+  core::Buddy on_disk() { return saved_state().buddy; }
 
   std::string field(const json::Value& reply, std::string_view key) {
     return json::write_compact(*reply.find(key));

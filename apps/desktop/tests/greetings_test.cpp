@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "commands.hpp"
 #include "controller_fixture.hpp"
@@ -96,13 +95,7 @@ class GreetingsTick : public test_support::RunningApp {
   }
 
   Greetings stored() { return app->shared().snapshot().greetings; }
-  Greetings saved_greetings() {
-    std::ifstream in(options.paths.state_file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto state = swaylet_core::app_state::read(text);
-    EXPECT_TRUE(state.has_value()) << text;
-    return state ? state->greetings : Greetings{};
-  }
+  Greetings saved_greetings() { return saved_state().greetings; }
   std::size_t hops() const {
     return static_cast<std::size_t>(
         std::count(overlay.calls.begin(), overlay.calls.end(), "perform_ritual"));

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include "commands.hpp"
@@ -94,17 +92,7 @@ class QuickAdd : public test_support::RunningApp {
   }
 
   void start_with(std::string_view buddy_object) {
-    std::filesystem::create_directories(options.paths.state_file.parent_path());
-    std::ofstream(options.paths.state_file)
-        << R"({"charm": "lucky-star", "buddy": )" << buddy_object << "}";
-    start();
-  }
-
-  std::string state_file() {
-    std::ifstream in(options.paths.state_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    start_with_state(R"({"charm": "lucky-star", "buddy": )" + std::string(buddy_object) + "}");
   }
 
   commands::Reply save(std::string_view own) {
@@ -226,7 +214,7 @@ TEST_F(QuickAdd, SaveAppendsThroughThePagesChecks) {
   EXPECT_EQ(own[1].text, "Call Amma");
   EXPECT_EQ(own[1].at, "09:30");
   EXPECT_TRUE(own[1].weekdays.empty());
-  EXPECT_NE(state_file().find("Call Amma"), std::string::npos);
+  EXPECT_NE(state_file_text().find("Call Amma"), std::string::npos);
   const auto names = desktop.event_names();
   EXPECT_NE(std::find(names.begin(), names.end(), "buddy-changed"), names.end());
 }
@@ -237,7 +225,7 @@ TEST_F(QuickAdd, ARefusedReminderStoresNothing) {
   for (int i = 0; i < 10; ++i)
     own += R"(, {"at": "10:00", "text": "R)" + std::to_string(i) + R"("})";
   start_with(R"({"on": true, "own": [)" + own + "]}");
-  const std::string file_before = state_file();
+  const std::string file_before = state_file_text();
   const auto before = app->shared().snapshot().buddy;
   desktop.events.clear();
   struct Row {
@@ -260,7 +248,7 @@ TEST_F(QuickAdd, ARefusedReminderStoresNothing) {
     ASSERT_FALSE(reply) << row.own;
     EXPECT_EQ(reply.error(), row.error) << row.own;
     EXPECT_EQ(app->shared().snapshot().buddy, before) << row.own;
-    EXPECT_EQ(state_file(), file_before) << row.own;
+    EXPECT_EQ(state_file_text(), file_before) << row.own;
   }
   EXPECT_TRUE(desktop.events.empty());
   const auto missing = commands::invoke(*app, "quick_add_save", json::Object{});

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app_fakes.hpp"
 #include "controller.hpp"
+#include "swaylet_core/app_state.hpp"
 
 namespace test_support {
 
@@ -64,6 +68,28 @@ class RunningApp : public ::testing::Test {
     overlay.calls.clear();
     desktop.events.clear();
     return *app;
+  }
+
+  // Starts from this text as the state file.
+  swaylet_desktop::controller::App& start_with_state(std::string_view text) {
+    std::filesystem::create_directories(options.paths.state_file.parent_path());
+    std::ofstream(options.paths.state_file) << text;
+    return start();
+  }
+
+  // The state file as it stands on disk.
+  std::string state_file_text() const {
+    std::ifstream in(options.paths.state_file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The state file read back; the default state, and a failure, when it
+  // doesn't read.
+  swaylet_core::app_state::AppState saved_state() const {
+    const std::string text = state_file_text();
+    auto state = swaylet_core::app_state::read(text);
+    EXPECT_TRUE(state.has_value()) << text;
+    return state ? *state : swaylet_core::app_state::AppState{};
   }
 
   std::size_t refreshes() const {
