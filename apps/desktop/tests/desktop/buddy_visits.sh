@@ -161,10 +161,12 @@ water_count() {
     "$state" 2>/dev/null
 }
 water_counted() { [[ "$(water_count)" == 1 ]]; }
-wait_for 10 water_counted || fail "Done left the water count at $(water_count)"
+# The reply shows only for its reading time before the walk out, so it is
+# looked for first; the count stays in the state file.
 reply_shot="$out/buddy-reply.png"
 reply_shown() { walker_shot "$reply_shot" && find_colour "$reply_shot" "#fff3dc" 2%; }
 wait_for 5 reply_shown || fail "Done showed no reply (see $reply_shot)"
+wait_for 10 water_counted || fail "Done left the water count at $(water_count)"
 walker_hidden() { ! walker_shown; }
 wait_for 30 walker_hidden || fail "the walker did not walk out after its reply"
 
