@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   }
 
   ShellDesktop desktop(**shell, paths->folder / "icons");
-  X11Overlay overlay;
+  X11Overlay overlay(paths->folder / "pictures");
   controller::AppOptions options;
   options.debug_physics =
       entry::debug_physics_requested(args, environment("SWAYLET_DEBUG_PHYSICS"));

@@ -1,12 +1,22 @@
 #include "x11_overlay.hpp"
 
+#include "picture_cache.hpp"
 #include "swaylet_platform/x11/hanging.hpp"
 #include "swaylet_platform/x11/overlay.hpp"
+#include "swaylet_platform/x11/svg_drawing.hpp"
 
 namespace swaylet_desktop {
 
 namespace overlay = swaylet_platform::x11::overlay;
 namespace hanging = swaylet_platform::x11::hanging;
+
+X11Overlay::X11Overlay(const std::filesystem::path& picture_folder) {
+  hanging::set_svg_drawer([cache = picture_cache::PictureCache(
+                               picture_folder, swaylet_platform::x11::svg_drawing::draw)](
+                              std::string_view svg, std::uint32_t longest_side) mutable {
+    return cache.picture(svg, longest_side);
+  });
+}
 
 std::expected<void, std::string> X11Overlay::install(const OverlayStart& start) {
   const hanging::Look look{start.emoji, start.size_scale, start.cord_scale};

@@ -3,12 +3,18 @@
 // The application's overlay on the X11 desktop: OverlayPort over the
 // platform's overlay panel and its hanging of charms by id.
 
+#include <filesystem>
+
 #include "overlay_port.hpp"
 
 namespace swaylet_desktop {
 
 class X11Overlay final : public OverlayPort {
  public:
+  // Charm pictures drawn from SVG are kept in `picture_folder` (see
+  // picture_cache.hpp).
+  explicit X11Overlay(const std::filesystem::path& picture_folder);
+
   std::expected<void, std::string> install(const OverlayStart& start) override;
   std::expected<void, std::string> set_charm(const std::string& id) override;
   std::expected<void, std::string> set_emoji(const std::string& emoji) override;

@@ -2,11 +2,22 @@
 # Swaylet starts on a private desktop (run inside scripts/with-test-desktop.sh):
 # the state file is written, the star is drawn on the screen, and a second
 # launch hands over and exits 0 while the first keeps running; the web engine
-# is not loaded while no web view is open.
+# is not loaded while no web view is open. Started again, the star comes from
+# the picture kept at the first start, so the SVG drawing is not loaded.
 set -euo pipefail
 app="$1"
 out="$2"
 state="$XDG_DATA_HOME/com.quillmarsh.swaylet/state.json"
+
+# Pixels of the desktop that differ from the empty one, in a screenshot
+# saved as $out/<name>.png.
+drawn_pixels() {
+  import -window root "$out/$1.png"
+  local changed
+  changed=$(compare -metric AE "$out/desktop-before.png" "$out/$1.png" null: 2>&1 || true)
+  changed=${changed%% *}
+  echo "${changed%.*}"
+}
 
 import -window root "$out/desktop-before.png"
 "$app" &
@@ -21,11 +32,9 @@ done
 grep -q '"charm": "lucky-star"' "$state" || { echo "the saved charm is not the star"; exit 1; }
 
 sleep 3
-import -window root "$out/swaylet-started.png"
 # The charm and its cord change a few hundred pixels of an empty desktop.
-changed=$(compare -metric AE "$out/desktop-before.png" "$out/swaylet-started.png" null: 2>&1 || true)
-changed=${changed%% *}
-if (( ${changed%.*} < 300 )); then
+changed=$(drawn_pixels swaylet-started)
+if (( changed < 300 )); then
   echo "nothing was drawn: $changed pixels changed"
   exit 1
 fi
@@ -39,4 +48,25 @@ fi
 
 "$app" "--some-argument"
 kill -0 "$pid" || { echo "the first instance ended"; exit 1; }
-echo "swaylet started: $changed pixels drawn, second launch handed over"
+
+pictures="$XDG_DATA_HOME/com.quillmarsh.swaylet/pictures"
+compgen -G "$pictures/*.pixels" >/dev/null || { echo "the drawn star was not kept"; exit 1; }
+kill "$pid"
+wait "$pid" || true
+"$app" &
+pid=$!
+for _ in $(seq 1 150); do
+  xdotool search --onlyvisible --name '^Swaylet charm$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+again=$(drawn_pixels swaylet-restarted)
+if (( again < 300 )); then
+  echo "nothing was drawn at the second start: $again pixels changed"
+  exit 1
+fi
+if grep -qE 'libswaylet_svg|librsvg' "/proc/$pid/maps"; then
+  echo "the SVG drawing is loaded although the star's picture was kept"
+  exit 1
+fi
+echo "swaylet started: $changed pixels drawn, second launch handed over, restarted from the kept picture"

@@ -11,8 +11,8 @@
 #include "swaylet_platform/ritual_activity.hpp"
 #include "swaylet_platform/tap_animation.hpp"
 #include "swaylet_platform/x11/sound.hpp"
+#include "swaylet_platform/x11/svg_drawing.hpp"
 #include "swaylet_render/image.hpp"
-#include "swaylet_render/svg.hpp"
 
 namespace swaylet_platform::x11::hanging {
 
@@ -36,10 +36,15 @@ std::uint64_t seed_now() {
                                     std::chrono::nanoseconds(1));
 }
 
+SvgDrawer& svg_drawer() {
+  static SvgDrawer drawer = svg_drawing::draw;
+  return drawer;
+}
+
 PictureResult draw_svg(std::string_view text, std::uint32_t size) {
-  auto bitmap = swaylet_render::svg::rasterize_svg(text, size);
+  auto bitmap = svg_drawer()(text, size);
   if (!bitmap) {
-    return std::unexpected(bitmap.error().text());
+    return std::unexpected(std::move(bitmap.error()));
   }
   return std::optional<Bitmap>(std::move(*bitmap));
 }
@@ -75,6 +80,10 @@ CharmExtras extras_of(const std::shared_ptr<const LoadedCharm>& charm) {
 }
 
 }  // namespace
+
+void set_svg_drawer(SvgDrawer drawer) {
+  svg_drawer() = drawer ? std::move(drawer) : SvgDrawer(svg_drawing::draw);
+}
 
 std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm, const Look& look,
                                                        std::uint64_t seed) {

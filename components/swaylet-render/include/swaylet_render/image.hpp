@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "swaylet_render/svg.hpp"
+#include "swaylet_render/bitmap.hpp"
 
 namespace swaylet_render::image {
 

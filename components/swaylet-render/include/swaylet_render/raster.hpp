@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "swaylet_render/svg.hpp"
+#include "swaylet_render/bitmap.hpp"
 
 namespace swaylet_render::raster {
 

@@ -7,9 +7,9 @@
 
 #include "swaylet_physics/math.hpp"
 #include "swaylet_physics/world.hpp"
+#include "swaylet_render/bitmap.hpp"
 #include "swaylet_render/raster.hpp"
 #include "swaylet_render/sparkle.hpp"
-#include "swaylet_render/svg.hpp"
 
 namespace swaylet_render::scene {
 

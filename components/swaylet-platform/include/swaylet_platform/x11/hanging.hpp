@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "swaylet_core/builtin.hpp"
 #include "swaylet_platform/x11/overlay.hpp"
@@ -14,6 +16,13 @@
 namespace swaylet_platform::x11::hanging {
 
 using Look = overlay::Look;
+
+// How charm pictures in SVG are drawn: by the SVG module (svg_drawing::draw)
+// unless the application sets a way that keeps what was drawn. Set it before
+// the first charm is made; an empty one restores the module. Main thread.
+using SvgDrawer = std::function<std::expected<swaylet_render::svg::Bitmap, std::string>(
+    std::string_view svg, std::uint32_t longest_side)>;
+void set_svg_drawer(SvgDrawer drawer);
 
 // The overlay's form of a loaded charm. Fails when the charm's physics at
 // these scales do not validate.
