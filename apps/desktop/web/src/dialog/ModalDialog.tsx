@@ -3,7 +3,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef } from 'preact/hooks';
 
-import { focusStops, nextStop } from './focus';
+import { focusStops, isTabKey, nextStop } from './focus';
 
 export interface ModalDialogProps {
   // The id of the element that names the dialog.
@@ -31,7 +31,7 @@ export function ModalDialog(props: ModalDialogProps) {
       if (event.key === 'Escape') {
         event.preventDefault();
         onClose.current();
-      } else if (event.key === 'Tab' && box.current) {
+      } else if (isTabKey(event) && box.current) {
         event.preventDefault();
         nextStop(focusStops(box.current), document.activeElement, event.shiftKey)?.focus();
       }

@@ -47,3 +47,9 @@ export function nextStop(stops: readonly HTMLElement[], current: Element | null,
   const step = backwards ? stops.length - 1 : 1;
   return stops[(at + step) % stops.length];
 }
+
+// Tab or Shift+Tab. WebKitGTK names the key that Shift+Tab sends (ISO_Left_Tab)
+// "Unidentified"; its code is still the Tab key's.
+export function isTabKey(event: KeyboardEvent): boolean {
+  return event.key === 'Tab' || (event.key === 'Unidentified' && event.code === 'Tab');
+}

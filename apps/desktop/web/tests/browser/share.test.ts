@@ -239,6 +239,27 @@ describe('the share maker', () => {
     await w.context.close();
   });
 
+  test('Shift+Tab as WebKitGTK sends it, an unnamed key with the Tab key\'s code, stays inside', async () => {
+    const w = await openMaker();
+    const page = w.page;
+    await previewOf(page).waitFor();
+    assert.equal(await focused(page), 'share-kind=post');
+    const prevented = await page.evaluate(() => {
+      const event = new KeyboardEvent('keydown', {
+        key: 'Unidentified',
+        code: 'Tab',
+        shiftKey: true,
+        bubbles: true,
+        cancelable: true,
+      });
+      document.activeElement?.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.equal(prevented, true);
+    assert.equal(await focused(page), 'Save picture');
+    await w.context.close();
+  });
+
   test('a press on the dimmed area closes, one inside does not, and nothing is remembered', async () => {
     const w = await openMaker();
     const page = w.page;
