@@ -21,9 +21,9 @@ debian_packages=(
   fonts-noto-core fonts-noto-color-emoji
   # browser tests
   chromium
-  # desktop tests: virtual display, compositor, session bus, sound server, screenshots
+  # desktop tests: virtual display, compositor, session bus, sound server, screenshots, clipboard
   xvfb xcompmgr x11-utils x11-xserver-utils xdotool dbus dbus-x11 pulseaudio pulseaudio-utils
-  imagemagick
+  imagemagick xclip
   # desktop tests under window managers, in a Wayland session, and the side-by-side idle figures
   openbox metacity xfwm4 weston xwayland oneko strace
   # servers for network tests

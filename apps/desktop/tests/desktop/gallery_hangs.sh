@@ -82,10 +82,6 @@ tile_shown() {
 wait_for 20 tile_shown || fail "the synced charms' tiles were not shown (see $shot)"
 
 # The desktop outside the main window, before and after the click.
-desktop_shot() {
-  import -window root "$1"
-  mogrify -fill black -draw "rectangle $win_x,$win_y $((win_x + win_w - 1)),$((win_y + win_h - 1))" "$1"
-}
 desktop_shot "$out/gallery-desktop-before.png"
 ! find_colour "$out/gallery-desktop-before.png" "$pink" 6% || fail "the pink charm hangs before the click"
 

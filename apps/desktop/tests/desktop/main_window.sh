@@ -49,6 +49,13 @@ window_shot() {
   import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$1"
 }
 
+# A screenshot of the desktop into $1 with the main window blacked out: what
+# is drawn outside it.
+desktop_shot() {
+  import -window root "$1"
+  mogrify -fill black -draw "rectangle $win_x,$win_y $((win_x + win_w - 1)),$((win_y + win_h - 1))" "$1"
+}
+
 # The window opens blank and the page draws itself once the web process has
 # started; it opens at the settings, whose slider tracks have a colour of
 # their own. Sets `found*` to the tracks' box.

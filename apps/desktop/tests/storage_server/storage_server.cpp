@@ -15,8 +15,9 @@
 // present, is an object whose members (other than "kind", "issuedAt" and
 // "charms") are added to the catalogue: packs, categories, banners and so on.
 // ROOT/scores.json, when present, is the live score file, served as it is
-// (404 when absent). The folder is read again for every request, so a test
-// changes what is served by changing the folder.
+// (404 when absent). ROOT/uploads/{file}: the create page's sample pictures,
+// which catalog-extra.json's "charmPrompts" name as "uploads/{file}". The folder is read again for
+// every request, so a test changes what is served by changing the folder.
 //
 // The first line of output is the origin ("http://127.0.0.1:PORT"); point
 // SWAYLET_BACKEND_ORIGIN at it, and SWAYLET_RELAY_BASE at the origin followed
@@ -162,7 +163,7 @@ class Storage {
       return scores ? HttpReply(200, std::move(*scores), {{"Content-Type", "application/json"}})
                     : HttpReply(404);
     }
-    // {id}/{version}/{file}: exactly three plain names.
+    // {id}/{version}/{file}, or uploads/{file}: plain names only.
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= rest.size()) {
@@ -173,9 +174,16 @@ class Storage {
     const bool plain = std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
       return !part.empty() && part != "." && part != "..";
     });
-    if (parts.size() != 3 || !plain || path.size() != target.size())
+    if (!plain || path.size() != target.size())
       return HttpReply(404);
-    auto content = read_file(root_ / parts[0] / parts[1] / parts[2]);
+    fs::path file = root_;
+    if (parts.size() == 2 && parts[0] == "uploads")
+      file /= fs::path(parts[0]) / parts[1];
+    else if (parts.size() == 3)
+      file /= fs::path(parts[0]) / parts[1] / parts[2];
+    else
+      return HttpReply(404);
+    auto content = read_file(file);
     if (!content)
       return HttpReply(404);
     return HttpReply(200, std::move(*content));
