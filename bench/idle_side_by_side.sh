@@ -32,11 +32,8 @@ for _ in $(seq 500); do
 done
 sleep 8  # the nudge of showing dies down; oneko's cat falls asleep
 
-tree() {  # a process and its descendants
-  local pid=$1
-  echo "$pid"
-  for child in $(pgrep -P "$pid" || true); do tree "$child"; done
-}
+# shellcheck source=bench/process_tree.sh
+source "$(dirname "${BASH_SOURCE[0]}")/process_tree.sh"
 ticks() {  # user + system clock ticks of a tree
   local total=0
   for p in $(tree "$1"); do

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Swaylet's memory with its main window open, measured on a private desktop:
+# the real program started, its main window opened as the desktop's launcher
+# does (a second launch with no arguments), the page drawn, then the figures
+# read once the tree's memory has settled. For each process of the tree (the
+# application, the web engine's web and network processes, any other): RSS
+# and PSS, RSS split into anonymous, file-backed and shared memory; then the
+# total and the machine's load. The same for the tree at rest before the
+# window opens.
+#
+#   scripts/with-test-desktop.sh --no-sound -- bench/main_window_memory.sh [build-dir] [max-settle-seconds]
+#
+# With SWAYLET_BENCH_TOP=N, each process's N largest mappings by RSS follow
+# (files by name, anonymous memory as one line).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build_dir="${1:-build}"
+max_settle="${2:-60}"
+app="$(realpath "$build_dir/apps/desktop/swaylet")"
+[[ -x "$app" ]] || { echo "[swaylet] no $app: build first" >&2; exit 1; }
+# shellcheck source=bench/process_tree.sh
+source "$here/process_tree.sh"
+# The tests' way of opening the main window and telling that its page is drawn.
+# shellcheck source=apps/desktop/tests/desktop/main_window.sh
+source "$here/../apps/desktop/tests/desktop/main_window.sh"
+
+xdotool mousemove 1270 790
+"$app" >/tmp/swaylet-window-memory-app.log 2>&1 &
+app_pid=$!
+trap 'kill "$app_pid" 2>/dev/null || true' EXIT
+charm_shown() { xdotool search --onlyvisible --name '^Swaylet charm$' >/dev/null 2>&1; }
+wait_for 30 charm_shown || { echo "[swaylet] the charm did not show" >&2; exit 1; }
+
+total_rss_kb() {
+  local total=0 p rss
+  for p in $(tree "$app_pid"); do
+    read -r rss _ < <(process_memory_kb "$p")
+    total=$((total + rss))
+  done
+  echo "$total"
+}
+
+# Read every second until the tree's RSS moved by less than 2 MB over the last
+# five readings (or the time is up): the page's scripts, the engine's
+# collectors and its memory-pressure checks have had their say.
+settle() {
+  local readings=() started=$SECONDS
+  while ((SECONDS - started < max_settle)); do
+    readings+=("$(total_rss_kb)")
+    local n=${#readings[@]}
+    if ((n >= 5)); then
+      local low=${readings[n - 1]} high=${readings[n - 1]} r
+      for r in "${readings[@]:n-5}"; do
+        ((r < low)) && low=$r
+        ((r > high)) && high=$r
+      done
+      ((high - low < 2048)) && break
+    fi
+    sleep 1
+  done
+  echo $((SECONDS - started))
+}
+
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+report() {
+  local title=$1 p name rss pss anon file shmem
+  local t_rss=0 t_pss=0 t_anon=0 t_file=0 t_shmem=0 count=0
+  echo "$title"
+  printf '  %-8s %-22s %9s %9s %9s %9s %9s\n' pid process "RSS MB" "PSS MB" anon file shmem
+  for p in $(tree "$app_pid"); do
+    [[ -r /proc/$p/cmdline ]] || continue
+    name="$(tr '\0' '\n' <"/proc/$p/cmdline" | head -1)"
+    name="${name##*/}"
+    read -r rss pss anon file shmem < <(process_memory_kb "$p")
+    printf '  %-8s %-22s %9s %9s %9s %9s %9s\n' "$p" "${name:-?}" "$(mb "$rss")" "$(mb "$pss")" \
+      "$(mb "$anon")" "$(mb "$file")" "$(mb "$shmem")"
+    if ((${SWAYLET_BENCH_TOP:-0} > 0)); then largest_mappings "$p" "$SWAYLET_BENCH_TOP" || true; fi
+    t_rss=$((t_rss + rss)) t_pss=$((t_pss + pss)) t_anon=$((t_anon + anon))
+    t_file=$((t_file + file)) t_shmem=$((t_shmem + shmem)) count=$((count + 1))
+  done
+  printf '  %-8s %-22s %9s %9s %9s %9s %9s\n' "" "total ($count processes)" "$(mb "$t_rss")" \
+    "$(mb "$t_pss")" "$(mb "$t_anon")" "$(mb "$t_file")" "$(mb "$t_shmem")"
+}
+
+# A process's largest mappings by RSS, in MB, with their PSS.
+largest_mappings() {
+  awk '
+    /^[0-9a-f]+-[0-9a-f]+ / { name = (NF >= 6) ? $6 : "[anonymous]"; sub(/.*\//, "", name) }
+    /^Rss:/ { rss[name] += $2 } /^Pss:/ { pss[name] += $2 }
+    END { for (n in rss) printf "%d %d %s\n", rss[n], pss[n], n }' "/proc/$1/smaps" 2>/dev/null |
+    sort -rn | awk -v n="$2" 'NR <= n { printf "  %8s %-22s %9.1f %9.1f\n", "", "  " $3, $1 / 1024, $2 / 1024 }'
+}
+
+load() { awk '{ printf "load %s %s %s on %d cores", $1, $2, $3, n }' n="$(nproc)" /proc/loadavg; }
+
+waited=$(settle)
+report "at rest, no window (settled after ${waited} s, $(load))"
+opened=$SECONDS
+open_main_window "$app" || { echo "[swaylet] the main window did not open" >&2; exit 1; }
+wait_for 30 settings_drawn "/tmp/swaylet-window-memory-shot.png" ||
+  { echo "[swaylet] the main window's page was not drawn" >&2; exit 1; }
+drawn=$((SECONDS - opened))
+waited=$(settle)
+report "main window open (page drawn within ${drawn} s, settled ${waited} s later, $(load))"

@@ -1,0 +1,25 @@
+# shellcheck shell=bash
+# Shared by the measuring scripts of bench/ (sourced, not run): a process and
+# what it started, and their memory.
+
+# A process and its descendants, one id a line, the process first.
+tree() {
+  local pid=$1
+  echo "$pid"
+  for child in $(pgrep -P "$pid" || true); do tree "$child"; done
+}
+
+# One process's memory in kB: "RSS PSS anonymous file shared" (RSS split into
+# its anonymous, file-backed and shared-memory parts); zeros once it is gone.
+process_memory_kb() {
+  local pid=$1 rss=0 anon=0 file=0 shmem=0 pss=0
+  if [[ -r /proc/$pid/status ]]; then
+    read -r rss anon file shmem < <(awk '
+      /^VmRSS:/ { r = $2 } /^RssAnon:/ { a = $2 } /^RssFile:/ { f = $2 } /^RssShmem:/ { s = $2 }
+      END { print r + 0, a + 0, f + 0, s + 0 }' "/proc/$pid/status" 2>/dev/null || echo 0 0 0 0)
+  fi
+  if [[ -r /proc/$pid/smaps_rollup ]]; then
+    pss=$(awk '/^Pss:/ { print $2; exit }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+  fi
+  echo "$rss ${pss:-0} $anon $file $shmem"
+}
