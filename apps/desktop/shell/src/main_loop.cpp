@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "swaylet_shell/gl_vendors.hpp"
+
 namespace swaylet_shell {
 
 std::expected<void, std::string> init_desktop(int* argc, char*** argv) {
@@ -26,6 +28,7 @@ std::expected<void, std::string> init_desktop(int* argc, char*** argv) {
   if (!opened) {
     return std::unexpected(std::string("cannot open the X11 display (is DISPLAY set?)"));
   }
+  hide_gl_vendors_until_engine_made();
   return {};
 }
 

@@ -5,8 +5,20 @@
 #include <algorithm>
 #include <cctype>
 
+#include "swaylet_shell/gl_vendors.hpp"
+
 namespace swaylet_shell {
 namespace {
+
+// The default program for an address or a folder, started with the GL drivers
+// this process may still hide from itself.
+bool launch_default_for(const char* uri, GError** error) {
+  GAppLaunchContext* context = g_app_launch_context_new();
+  unhide_gl_vendors_in(context);
+  const bool launched = g_app_info_launch_default_for_uri(uri, context, error);
+  g_object_unref(context);
+  return launched;
+}
 
 std::string take_error(GError*& error, std::string_view fallback) {
   std::string why = error ? error->message : std::string(fallback);
@@ -50,7 +62,7 @@ std::expected<void, std::string> open_url(std::string_view url) {
   if (auto allowed = check_openable_url(url); !allowed)
     return allowed;
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &error)) {
+  if (!launch_default_for(std::string(url).c_str(), &error)) {
     return std::unexpected("could not open " + std::string(url) + ": " +
                            take_error(error, "no program for it"));
   }
@@ -87,7 +99,7 @@ std::expected<void, std::string> reveal_file(const std::filesystem::path& path) 
   gchar* folder_uri = g_filename_to_uri(absolute.parent_path().c_str(), nullptr, &error);
   if (!folder_uri)
     return std::unexpected(take_error(error, "bad path"));
-  bool opened = g_app_info_launch_default_for_uri(folder_uri, nullptr, &error);
+  bool opened = launch_default_for(folder_uri, &error);
   g_free(folder_uri);
   if (!opened) {
     return std::unexpected("could not show " + path.string() + ": " +

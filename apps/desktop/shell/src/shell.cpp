@@ -9,6 +9,7 @@
 
 #include "swaylet_shell/app_folder.hpp"
 #include "swaylet_shell/bridge.hpp"
+#include "swaylet_shell/gl_vendors.hpp"
 #include "swaylet_shell/web_engine.hpp"
 
 namespace swaylet_shell {
@@ -258,6 +259,7 @@ std::expected<WebEngine*, std::string> Shell::Impl::ensure_web_engine() {
   WebEngineSetup setup{data_dir, cache_dir, std::string(kAppScheme),
                        [this](std::string_view uri) { return serve(uri); }};
   auto engine = load_web_engine(setup);
+  show_gl_vendors_again();
   if (!engine)
     return std::unexpected(engine.error());
   web_engine = std::move(*engine);

@@ -29,6 +29,12 @@ open_main_window "$app" || { echo "the main window was not shown"; exit 1; }
 shot="$out/main-window-settings.png"
 wait_for 60 settings_drawn "$shot" || { echo "the settings page was not drawn (see $shot)"; exit 1; }
 track_w="$found_w" track_x="$found_x" track_y="$found_y"
+# The page is drawn without acceleration, so the application itself never
+# loads a GL driver (only the engine's web process opens one).
+if grep -qE '_dri\.so|libEGL_mesa|libLLVM' "/proc/$pid/maps"; then
+  echo "a GL driver is loaded in the application: $(grep -oE '[^/]*(_dri\.so|libEGL_mesa|libLLVM)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')"
+  exit 1
+fi
 
 # A click near the track's end takes the thumb to the largest size (the thumb
 # cannot go past it); the arrow key then steps it back once.
