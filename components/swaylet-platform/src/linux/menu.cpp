@@ -1,5 +1,6 @@
 #include "swaylet_platform/x11/menu.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -75,14 +76,19 @@ void on_menu_deactivate(GtkMenuShell*, gpointer data) {
 // GTK grabs the pointer and keyboard for a pop-up on the device of the event
 // that opened it; the overlay opens the menu from its timer, not from an
 // event, so a stand-in press of the right button on the pointer is made.
+// It carries the time of the last press the display saw (the one that asked
+// for the menu): GTK keeps the menu open on a release of that button within
+// a moment of its press, and a hand's click lets go only after the menu is up.
 GdkEvent* stand_in_trigger(GdkWindow* root) {
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(root));
+  GdkDisplay* display = gdk_window_get_display(root);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (pointer == nullptr)
     return nullptr;
   GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
   event->button.window = GDK_WINDOW(g_object_ref(root));
-  event->button.time = GDK_CURRENT_TIME;
+  event->button.time =
+      GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_user_time(display) : GDK_CURRENT_TIME;
   event->button.button = GDK_BUTTON_SECONDARY;
   gdk_event_set_device(event, pointer);
   return event;

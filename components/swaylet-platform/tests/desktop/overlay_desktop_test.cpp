@@ -25,6 +25,7 @@ using swaylet_render::svg::Bitmap;
 using overlay_steps::at;
 using overlay_steps::gold;
 using overlay_steps::pump;
+using overlay_steps::pump_until;
 using overlay_steps::read_text;
 using overlay_steps::run;
 using overlay_steps::screenshot;
@@ -87,8 +88,9 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   EXPECT_DOUBLE_EQ(taps[0].scale, 1.0);
   EXPECT_TRUE(placements.empty());
 
-  // A right-click asks for the entries and pops the menu up beside the charm;
-  // Escape dismisses it and nothing is chosen.
+  // A right-click asks for the entries and pops the menu up beside the charm.
+  // A hand lets go of the button after the menu is up: the menu stays.
+  // Dismissed, nothing is chosen.
   int asked = 0;
   std::vector<std::string> chosen;
   overlay::set_context_menu(
@@ -100,9 +102,11 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   pump(1500);
   run(on_star);
   pump(300);
-  run("(sleep 1; xdotool key Escape) &");
-  run("xdotool click 3");
-  pump(2000);
+  {
+    const overlay_steps::MenuWatch menus;
+    run("(xdotool mousedown 3 sleep 0.15 mouseup 3) &");
+    EXPECT_TRUE(pump_until([&] { return menus.lasted() == 1; }, 3000)) << "the menu stays up";
+  }
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(chosen.empty());
 

@@ -71,4 +71,48 @@ inline bool gold(std::uint32_t pixel) {
   return ((pixel >> 16) & 0xff) > 200u && ((pixel >> 8) & 0xff) > 150u && (pixel & 0xff) < 120u;
 }
 
+// Counts the pop-up menus that stay on the screen for `lasting_ms` and then
+// dismisses each, so none can hold a test. It looks from a timer: while a
+// menu is up, the test's own code waits in the menu's loop.
+class MenuWatch {
+ public:
+  explicit MenuWatch(int lasting_ms = 400) : lasting_us_(lasting_ms * 1000LL) {
+    source_ = g_timeout_add(50, &MenuWatch::look, this);
+  }
+  ~MenuWatch() { g_source_remove(source_); }
+  MenuWatch(const MenuWatch&) = delete;
+  MenuWatch& operator=(const MenuWatch&) = delete;
+
+  int lasted() const { return lasted_; }
+
+ private:
+  static gboolean look(gpointer data) {
+    auto* self = static_cast<MenuWatch*>(data);
+    GtkWidget* open = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+      GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
+      if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) {
+        open = child;
+      }
+    }
+    g_list_free(windows);
+    if (open == nullptr) {
+      self->seen_at_ = 0;
+    } else if (self->seen_at_ == 0) {
+      self->seen_at_ = g_get_monotonic_time();
+    } else if (g_get_monotonic_time() - self->seen_at_ >= self->lasting_us_) {
+      ++self->lasted_;
+      self->seen_at_ = 0;
+      gtk_menu_shell_cancel(GTK_MENU_SHELL(open));
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  gint64 lasting_us_;
+  gint64 seen_at_ = 0;
+  int lasted_ = 0;
+  guint source_ = 0;
+};
+
 }  // namespace overlay_steps
