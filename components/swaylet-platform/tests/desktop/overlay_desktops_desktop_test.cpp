@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "overlay_steps.hpp"
@@ -376,8 +377,9 @@ TEST(OverlayShape, WithoutACompositorTheDesktopShowsAroundTheCharm) {
 }
 
 // Run by in_wayland_session.sh: the pointer is the Wayland compositor's, moved
-// on the outer display; XWayland hears of it only over X11 windows.
-TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
+// on the outer display; XWayland hears of it only over X11 windows. Every
+// approach to the charm starts over weston's background, a native surface.
+TEST(OverlayWayland, TapDragThrowAndMenuWorkWithThePointerComingFromANativeSurface) {
   const char* outer = std::getenv("SWAYLET_TEST_OUTER_DISPLAY");
   if (outer == nullptr) {
     GTEST_SKIP() << "in_wayland_session.sh runs it";
@@ -386,6 +388,16 @@ TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
   // XWayland's root has no picture of its own: weston's window on the outer display shows all.
   const auto shot_of = [outer](const std::string& name) {
     return overlay_steps::screenshot("overlay_wayland_" + name + ".png", outer);
+  };
+  const auto star_rows = [](const Bitmap& shot, int x) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 0; y < 400 && shot.width > 0; ++y) {
+      if (gold(at(shot, x, y))) {
+        rows.first = rows.first < 0 ? y : rows.first;
+        rows.second = y;
+      }
+    }
+    return rows;
   };
   std::vector<overlay::TapAt> taps;
   overlay::set_on_tap([&](const overlay::TapAt& tap) { taps.push_back(tap); });
@@ -396,85 +408,53 @@ TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
         return std::vector<swaylet_core::MenuEntry>{swaylet_core::MenuEntry::item("quit", "Quit")};
       },
       [](const std::string&) {});
-  // A click over a native surface never reaches a menu's X grab: any menu
-  // is counted and dismissed from here once it is on the screen, so none
-  // can hold the test. (No screenshot then: one of the outer display waits
-  // on the grab.)
-  int menus_seen = 0;
-  struct Watch {
-    guint id;
-    ~Watch() { g_source_remove(id); }
-  } const menu_watch{g_timeout_add(
-      250,
-      +[](gpointer data) -> gboolean {
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w != nullptr; w = w->next) {
-          GtkWidget* child = GTK_IS_BIN(w->data) ? gtk_bin_get_child(GTK_BIN(w->data)) : nullptr;
-          if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) {
-            ++*static_cast<int*>(data);
-            gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
-          }
-        }
-        g_list_free(windows);
-        return G_SOURCE_CONTINUE;
-      },
-      &menus_seen)};
+  // No click over a native surface reaches a menu's X grab: the watch
+  // dismisses each menu that stayed up. (No screenshot while one is up: one
+  // of the outer display waits on the grab.)
+  const overlay_steps::MenuWatch menus;
   hang_star(0.5f);
-  // XWayland and weston show the window a moment later.
-  int star_top = -1;
-  int star_bottom = -1;
-  pump_until(
-      [&] {
-        const Bitmap shot = shot_of("hanging");
-        for (int y = 0; y < 400 && shot.width > 0; ++y) {
-          if (gold(at(shot, 640, y))) {
-            star_top = star_top < 0 ? y : star_top;
-            star_bottom = y;
-          }
-        }
-        return star_top > 20;
-      },
-      10000);
-  ASSERT_GT(star_top, 20) << "the star hangs in the session";
-  const int star_y = (star_top + star_bottom) / 2;
+  // XWayland maps the window and weston shows it a moment later.
+  std::pair<int, int> star{-1, -1};
+  pump_until([&] { return (star = star_rows(shot_of("hanging"), 640)).first > 20; }, 10000);
+  ASSERT_GT(star.first, 20) << "the star hangs in the session";
+  const int star_y = (star.first + star.second) / 2;
 
-  // The pointer comes onto the charm in a few moves, as a hand moves it; the
-  // charm hears of it (its frame loop wakes: it rests while the pointer is away).
-  const auto hover = [&](int x, int y) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      for (int step = 3; step >= 0; --step) {
-        run(pointer + "mousemove " + std::to_string(x + 2 * step) + " " + std::to_string(y));
-        pump(30);
-      }
-      if (pump_until([] { return overlay::frame_timer_running(); }, 1000)) {
-        return true;
-      }
-      run(pointer + "mousemove 1000 700");  // out over the background, and again
-      pump(100);
-    }
-    return false;
+  // From over weston's background onto the star in a few moves, as a hand
+  // moves it, again until the charm hears of it (its frame loop wakes: it
+  // rests while the pointer is away).
+  const auto away = [&] {
+    run(pointer + "mousemove 1000 700");
+    return pump_until([] { return !overlay::frame_timer_running(); }, 8000);
   };
-  // From over weston's background onto the star: a tap.
-  run(pointer + "mousemove 1000 700");
-  ASSERT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 8000))
-      << "at rest with the pointer away";
-  ASSERT_TRUE(hover(640, star_y)) << "the charm hears of the pointer over it";
+  const auto onto_star = [&] {
+    return pump_until(
+        [&] {
+          for (int step = 3; step >= 0; --step) {
+            run(pointer + "mousemove " + std::to_string(640 + 2 * step) + " " +
+                std::to_string(star_y));
+          }
+          return pump_until([] { return overlay::frame_timer_running(); }, 300);
+        },
+        3000);
+  };
+
+  // A tap.
+  ASSERT_TRUE(away()) << "at rest with the pointer away";
+  ASSERT_TRUE(onto_star()) << "the charm hears of the pointer over it";
   run(pointer + "click 1");
   EXPECT_TRUE(pump_until([&] { return taps.size() == 1; }, 3000)) << "a tap on the star";
 
-  // Away over the native surface and back: the right button opens the menu.
-  run(pointer + "mousemove 1000 700");
-  EXPECT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 8000))
-      << "the tapped charm comes to rest";
-  EXPECT_TRUE(hover(640, star_y));
-  run(pointer + "click 3");
-  EXPECT_TRUE(pump_until([&] { return asked == 1; }, 3000)) << "the menu was asked for";
-  EXPECT_TRUE(pump_until([&] { return menus_seen == 1; }, 3000)) << "the menu showed";
-  pump(300);
+  // The right button, let go by a hand once the menu is up: the menu stays.
+  EXPECT_TRUE(away()) << "the tapped charm comes to rest";
+  EXPECT_TRUE(onto_star());
+  run("(" + pointer + "mousedown 3 sleep 0.15 mouseup 3) &");
+  EXPECT_TRUE(pump_until([&] { return menus.lasted() == 1; }, 3000)) << "the menu stays up";
+  EXPECT_EQ(asked, 1);
 
-  // A drag holds the charm; letting go throws it, and is no tap.
-  EXPECT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 8000));
-  EXPECT_TRUE(hover(640, star_y));
+  // A drag holds the charm and carries it along; letting go throws it (it
+  // swings for seconds), and is no tap.
+  EXPECT_TRUE(away());
+  EXPECT_TRUE(onto_star());
   run(pointer + "mousedown 1");
   pump(100);
   for (int x = 650; x <= 760; x += 10) {
@@ -482,10 +462,14 @@ TEST(OverlayWayland, TapDragAndMenuWorkWithThePointerComingFromANativeSurface) {
     pump(20);
   }
   EXPECT_TRUE(overlay::is_held()) << "the charm follows the drag";
+  EXPECT_TRUE(pump_until([&] { return gold_near(shot_of("dragged"), 740) > 200; }, 3000))
+      << "the star shows where it is dragged";
   run(pointer + "mouseup 1");
   EXPECT_TRUE(pump_until([] { return !overlay::is_held(); }, 2000));
+  EXPECT_TRUE(pump_until([&] { return gold_near(shot_of("thrown"), 740) < 50; }, 3000))
+      << "let go, it swings away";
   EXPECT_EQ(taps.size(), 1u);
-  EXPECT_EQ(menus_seen, 1) << "a menu only for the right button";
+  EXPECT_EQ(asked, 1) << "a menu only for the right button";
 
   overlay::set_visible(false);
 }
