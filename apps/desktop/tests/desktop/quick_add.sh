@@ -45,6 +45,12 @@ own_texts() {
   python3 -c 'import json,sys; print("|".join(r["text"] for r in json.load(open(sys.argv[1]))["buddy"]["own"]))' "$state" 2>/dev/null
 }
 has_texts() { [[ "$(own_texts)" == "$1" ]]; }
+# The page is drawn once its accent-coloured add button shows: the box is
+# mapped before the first web view's page has loaded on a busy machine.
+form_drawn() {
+  import -window root "$work/quick-add-poll.png" 2>/dev/null &&
+    find_colour "$work/quick-add-poll.png" "#5B4DE0" 2%
+}
 focused_on_box() { [[ "$(xdotool getactivewindow 2>/dev/null)" == "$(box)" ]]; }
 
 # The submenu offers the reminder once the catalogue has switched the buddy on.
@@ -65,13 +71,17 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ "$X" == 340 && "$Y" == 110 && "$WIDTH" == 600 && "$HEIGHT" == 470 ]] ||
   fail "the box opened at ${WIDTH}x${HEIGHT}+${X}+${Y}, wanted 600x470+340+110"
 wait_until 5 "the box to have the keyboard focus" focused_on_box
+wait_until 20 "the box's form to be drawn" form_drawn
 # The text field takes the focus 40 ms after the view resets.
 sleep 0.5
 import -window root "$out/quick-add-open.png" 2>/dev/null || true
 xdotool type --delay 20 'Drink water'
 xdotool key Return
 wait_until 5 "the typed reminder in state.json" has_texts 'Drink water'
-saved_at=$(date +%s%N)
+# Counted from the file's own write time: the poll above may notice the save
+# a few hundred milliseconds late on a busy machine.
+saved_at=$(stat -c %.9Y "$state")
+saved_at=${saved_at/./}
 box_shows || fail "the box went before its added card's 1.2 s"
 wait_until 5 "the box to hide after the add" box_hidden
 hidden_after=$((($(date +%s%N) - saved_at) / 1000000))
@@ -85,6 +95,7 @@ eval "$(xdotool getwindowgeometry --shell "$(box)")"
 [[ "$X" == 340 && "$WIDTH" == 600 && "$Y" -gt 110 && $((Y + HEIGHT)) -le 800 ]] ||
   fail "the box reopened at ${WIDTH}x${HEIGHT}+${X}+${Y}, wanted x 340 below y 110 and on the screen"
 wait_until 5 "the reopened box to have the focus" focused_on_box
+wait_until 20 "the reopened box's form to be drawn" form_drawn
 sleep 0.5
 # An empty form: the new text is not added to the last one's.
 xdotool type --delay 20 'Stretch'
