@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <vector>
+
 #include "swaylet_shell/web_engine.hpp"
 
 namespace swaylet_shell {
@@ -71,9 +73,13 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;
 }
 
+// The views alive, so that a new one can share their web process.
+using LiveViews = std::vector<WebKitWebView*>;
+
 class WebKitView final : public WebView {
  public:
-  WebKitView(WebKitWebContext* context, const WebViewOptions& options) {
+  WebKitView(WebKitWebContext* context, LiveViews& live, const WebViewOptions& options)
+      : live_(live) {
     content_ = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content_, options.handler_name.c_str(), nullptr);
@@ -89,10 +95,21 @@ class WebKitView final : public WebView {
     // these pages.
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", content_, "settings", settings,
-                                         nullptr));
+    // Each view would otherwise start a web process of its own, well over a
+    // hundred megabytes each; our pages are all of one origin and may share
+    // one. The view keeps its own content manager, so each page still talks
+    // to its own window.
+    if (live_.empty()) {
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                           "user-content-manager", content_, "settings", settings,
+                                           nullptr));
+    } else {
+      view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", live_.front(),
+                                           "user-content-manager", content_, "settings", settings,
+                                           nullptr));
+    }
     g_object_unref(settings);
+    live_.push_back(view_);
     // Held until this object goes, though the window destroys the widget.
     g_object_ref_sink(view_);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), options.events);
@@ -107,6 +124,7 @@ class WebKitView final : public WebView {
   WebKitView& operator=(const WebKitView&) = delete;
 
   ~WebKitView() override {
+    std::erase(live_, view_);
     // The events' owner goes with this view: nothing may reach it after.
     g_signal_handlers_disconnect_matched(content_, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                                          reinterpret_cast<gpointer>(on_script_message), nullptr);
@@ -145,6 +163,7 @@ class WebKitView final : public WebView {
   }
 
  private:
+  LiveViews& live_;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
@@ -174,7 +193,7 @@ class WebKitEngine final : public WebEngine {
   ~WebKitEngine() override { g_object_unref(context_); }
 
   std::unique_ptr<WebView> create_view(const WebViewOptions& options) override {
-    return std::make_unique<WebKitView>(context_, options);
+    return std::make_unique<WebKitView>(context_, live_views_, options);
   }
 
   // From 2.46, when it began drawing with Skia, until 2.54 the engine lays
@@ -221,6 +240,7 @@ class WebKitEngine final : public WebEngine {
  private:
   std::function<SchemeResponse(std::string_view uri)> serve_;
   WebKitWebContext* context_ = nullptr;
+  LiveViews live_views_;
 };
 
 void serve_scheme(WebKitURISchemeRequest* request, gpointer data) {

@@ -1,16 +1,20 @@
 // A real web view on a private X server: the embedded page, the bridge, the
 // permissions, the content security policy, the navigation guard, the hints
-// of a small window, and a picture copied to the clipboard.
+// of a small window, a picture copied to the clipboard, and one web process
+// for all the windows.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 
 #include "swaylet_shell/shell.hpp"
 
@@ -164,6 +168,34 @@ TEST_F(WebView, QuickAddMayResizeAndHideItsOwnWindow) {
   ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
   EXPECT_EQ(shell_->is_visible("quick-add"), false);
   EXPECT_EQ(shell_->inner_size("quick-add"), (WindowSize{300, 200}));
+}
+
+// The engine's web processes started by this process.
+int web_processes() {
+  int count = 0;
+  const std::string parent = std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state, ppid;
+    if (stat >> pid >> name >> state >> ppid && ppid == parent &&
+        name.starts_with("(WebKitWebProces"))
+      ++count;
+  }
+  return count;
+}
+
+TEST_F(WebView, WindowsShareOneWebProcessAndEachPageTalksToItsOwnWindow) {
+  ASSERT_TRUE(shell_->create_window(window("main", "main")).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready@main"); }));
+  ASSERT_TRUE(shell_->create_window(window("quick-add", "quick")).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready@quick-add"); }));
+  // The small page's size and hide reached its own window only.
+  EXPECT_EQ(text_of(calls_.last("report@main").find("page")), "main");
+  EXPECT_EQ(shell_->inner_size("quick-add"), (WindowSize{300, 200}));
+  EXPECT_EQ(shell_->is_visible("quick-add"), false);
+  EXPECT_EQ(shell_->inner_size("main"), (WindowSize{640, 480}));
+  EXPECT_EQ(shell_->is_visible("main"), true);
+  EXPECT_EQ(web_processes(), 1);
 }
 
 // The X side of our windows, read as a window manager or xprop would.
