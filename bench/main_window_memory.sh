@@ -10,6 +10,9 @@
 #
 #   scripts/with-test-desktop.sh --no-sound -- bench/main_window_memory.sh [build-dir] [max-settle-seconds]
 #
+# Then a tap on the charm opens its speech bubble, a second web view beside
+# the main window, and the tree is reported again.
+#
 # With SWAYLET_BENCH_TOP=N, each process's N largest mappings by RSS follow
 # (files by name, anonymous memory as one line).
 set -euo pipefail
@@ -25,6 +28,10 @@ source "$here/process_tree.sh"
 source "$here/../apps/desktop/tests/desktop/main_window.sh"
 
 xdotool mousemove 1270 790
+state="$XDG_DATA_HOME/com.quillmarsh.swaylet/state.json"
+mkdir -p "$(dirname "$state")"
+# A star that keeps its place under the pointer, so that a click on it taps it.
+echo '{"charm": "lucky-star", "placement": {"xFraction": 0.5}, "preferences": {"stepAside": false}}' >"$state"
 "$app" >/tmp/swaylet-window-memory-app.log 2>&1 &
 app_pid=$!
 trap 'kill "$app_pid" 2>/dev/null || true' EXIT
@@ -102,3 +109,25 @@ wait_for 30 settings_drawn "/tmp/swaylet-window-memory-shot.png" ||
 drawn=$((SECONDS - opened))
 waited=$(settle)
 report "main window open (page drawn within ${drawn} s, settled ${waited} s later, $(load))"
+
+# The star's centre, by its gold on a screenshot of the screen's top, above
+# the main window.
+shot=/tmp/swaylet-window-memory-desktop.png
+star_found() {
+  import -window root -crop 1280x380+0+0 +repage "$shot" && find_colour "$shot" "#F5C542" 12% || return 1
+  charm_x=$((found_x + found_w / 2)) charm_y=$((found_y + found_h / 2))
+}
+bubble_shown() { [[ -n "$(window_with_role saying)" ]]; }
+# The main window out of the star's way, below it.
+xdotool windowmove --sync "$window" 0 400
+wait_for 10 star_found || { echo "[swaylet] the star was not found on the screen" >&2; exit 1; }
+approach_charm
+sleep 1
+xdotool mousedown 1
+sleep 0.1
+xdotool mouseup 1
+sleep 0.5
+xdotool mousemove 1270 790
+wait_for 30 bubble_shown || { echo "[swaylet] the tap showed no bubble" >&2; exit 1; }
+waited=$(settle)
+report "main window and the speech bubble open (settled ${waited} s after the bubble showed, $(load))"
