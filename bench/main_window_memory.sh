@@ -121,12 +121,7 @@ bubble_shown() { [[ -n "$(window_with_role saying)" ]]; }
 # The main window out of the star's way, below it.
 xdotool windowmove --sync "$window" 0 400
 wait_for 10 star_found || { echo "[swaylet] the star was not found on the screen" >&2; exit 1; }
-approach_charm
-sleep 1
-xdotool mousedown 1
-sleep 0.1
-xdotool mouseup 1
-sleep 0.5
+tap_charm
 xdotool mousemove 1270 790
 wait_for 30 bubble_shown || { echo "[swaylet] the tap showed no bubble" >&2; exit 1; }
 waited=$(settle)

@@ -121,13 +121,7 @@ wait_until 5 "the tag back after letting go" tag_shown
 
 # 3. A tap opens the bubble; the tag stands aside until it closes.
 wait_for 20 charm_at_rest || fail "the charm did not come to rest after letting go"
-approach_charm
-# A busy machine may take a while to draw the charm's next frame.
-sleep 1
-xdotool mousedown 1
-sleep 0.1
-xdotool mouseup 1
-sleep 0.5
+tap_charm
 pointer_away
 wait_until 30 "the bubble after a tap" bubble_shown
 wait_until 3 "the tag hidden while the bubble shows" tag_hidden

@@ -87,6 +87,20 @@ approach_charm() {
   xdotool mousemove_relative -- 0 -30
 }
 
+# A tap on the charm (at `charm_x`, `charm_y`): the pointer brought onto it,
+# the button pressed and released there.
+tap_charm() {
+  approach_charm
+  # A busy machine may take a while to draw the charm's next frame.
+  sleep 1
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  # The release is read with the pointer's place: moved away before the
+  # charm's next frame, the click would read as a drag.
+  sleep 0.5
+}
+
 # The charm found at the same place twice in a row (by the test's own
 # `charm_found`, which sets `found`): it has stopped swinging.
 charm_resting_at=""

@@ -104,18 +104,10 @@ card_drawn() {
   [[ "$card_drawn_at" == "$previous" ]]
 }
 
-# A click on the charm.
-tap_charm() {
+# A click on the charm, written to the log.
+tap_logged() {
   echo "click at $charm_x,$charm_y" >>"$log"
-  approach_charm
-  # A busy machine may take a while to draw the charm's next frame.
-  sleep 1
-  xdotool mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
-  # The release is read with the pointer's place: moved away before the
-  # charm's next frame, the click would read as a drag.
-  sleep 0.5
+  tap_charm
 }
 
 # ---- the lucky line ----------------------------------------------------------
@@ -135,7 +127,7 @@ main_focused() { [[ "$(xdotool getwindowfocus)" == "$main" ]]; }
 wait_for 5 main_focused || fail "the main window did not take the focus"
 focused_before="$main"
 
-tap_charm
+tap_logged
 xdotool mousemove 5 "$(($(xdotool getdisplaygeometry | cut -d' ' -f2) - 5))"
 lucky_saved() { grep -q '"luckyDay": [1-9]' "$state"; }
 wait_for 10 lucky_saved || fail "the click on the star was not taken as a tap"
@@ -197,7 +189,7 @@ charm_resting_at=""
 wait_for 10 charm_at_rest || fail "the own charm was not found on the screen"
 previous=""
 for tap in 1 2 3; do
-  tap_charm
+  tap_logged
   xdotool mousemove 5 5
   card_drawn_at=""
   shot="$out/$name-saying-$tap.png"
