@@ -1,7 +1,6 @@
 // The process entry: one running instance, the shell with the embedded web
 // interface, then setup on the main loop.
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -116,7 +115,6 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "[swaylet] {}\n", desktop.error());
     return 1;
   }
-  curl_global_init(CURL_GLOBAL_DEFAULT);
 
   auto context = context_on_large_stack();
   if (!context) {

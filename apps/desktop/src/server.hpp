@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -78,6 +79,8 @@ std::vector<std::string> candidate_urls(const Endpoints& endpoints, std::string_
 // What a request answers once its agent's stop was requested.
 inline constexpr std::string_view kStoppedText = "stopped";
 
+class HttpTransport;
+
 // A blocking HTTP client for one operation: TLS 1.2 or newer with verified
 // certificates, 15 s per request, at most 5 redirects, no proxy. Connections
 // are kept for reuse by the requests of the same agent. A request in flight
@@ -97,13 +100,8 @@ class HttpAgent {
 
  private:
   friend std::expected<HttpAgent, std::string> http_agent(const Endpoints&, std::stop_token);
-  HttpAgent(void* handle, void* multi, const Endpoints& endpoints, std::stop_token stop);
-  void release();
-  int perform();
-  void* handle_;
-  void* multi_;
-  bool allow_plain_http_;
-  std::chrono::milliseconds request_timeout_;
+  HttpAgent(std::unique_ptr<HttpTransport> transport, std::stop_token stop);
+  std::unique_ptr<HttpTransport> transport_;
   std::stop_token stop_;
 };
 

@@ -2,8 +2,9 @@
 # Swaylet starts on a private desktop (run inside scripts/with-test-desktop.sh):
 # the state file is written, the star is drawn on the screen, and a second
 # launch hands over and exits 0 while the first keeps running; the web engine
-# is not loaded while no web view is open. Started again, the star comes from
-# the picture kept at the first start, so the SVG drawing is not loaded.
+# is not loaded while no web view is open, nor libcurl while no transfer is
+# made. Started again, the star comes from the picture kept at the first
+# start, so the SVG drawing is not loaded.
 set -euo pipefail
 app="$1"
 out="$2"
@@ -43,6 +44,12 @@ fi
 # with it, stay out of the resting process.
 if grep -qE 'libswaylet_web_engine|libwebkit2gtk|libjavascriptcoregtk' "/proc/$pid/maps"; then
   echo "the web engine is loaded with no web view open"
+  exit 1
+fi
+# No server is configured, so no transfer is made: libcurl and its TLS
+# libraries stay out too.
+if grep -qE 'libswaylet_http|libcurl|libssl|libcrypto' "/proc/$pid/maps"; then
+  echo "the HTTP module or its libraries are loaded although no transfer was made"
   exit 1
 fi
 
