@@ -6,8 +6,24 @@
 # window, then system calls a second under strace. Also the time from start
 # to the charm's window on the screen.
 #
-#   scripts/with-test-desktop.sh --no-sound -- bench/idle_side_by_side.sh [build-dir] [seconds]
+# The measured start is a later one: Swaylet is started and quit once before,
+# so its charm's picture is kept as after every first start (--first-start
+# measures a first start instead). --breakdown adds Swaylet's resident memory
+# by mapping (bench/rss_by_mapping.py).
+#
+#   scripts/with-test-desktop.sh --no-sound -- bench/idle_side_by_side.sh \
+#     [--first-start] [--breakdown] [build-dir] [seconds]
 set -euo pipefail
+first_start=""
+breakdown=""
+while [[ "${1:-}" == --* ]]; do
+  case "$1" in
+    --first-start) first_start=1 ;;
+    --breakdown) breakdown=1 ;;
+    *) echo "[swaylet] unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 build_dir="${1:-build}"
 seconds="${2:-30}"
 app="$build_dir/apps/desktop/swaylet"
@@ -16,6 +32,21 @@ oneko_bin="$(command -v oneko || echo /usr/games/oneko)"
 [[ -x "$oneko_bin" ]] || { echo "[swaylet] oneko is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 
 xdotool mousemove 1270 790
+wait_for_charm() {
+  for _ in $(seq 500); do
+    xdotool search --onlyvisible --name '^Swaylet charm$' >/dev/null 2>&1 && return 0
+    sleep 0.01
+  done
+  return 1
+}
+if [[ -z "$first_start" ]]; then
+  "$app" >/tmp/swaylet-idle-app.log 2>&1 &
+  warm_pid=$!
+  wait_for_charm || true
+  sleep 1
+  kill "$warm_pid"
+  wait "$warm_pid" 2>/dev/null || true
+fi
 started=$(date +%s.%N)
 "$app" >/tmp/swaylet-idle-app.log 2>&1 &
 app_pid=$!
@@ -23,13 +54,9 @@ app_pid=$!
 oneko_pid=$!
 trap 'kill "$app_pid" "$oneko_pid" 2>/dev/null || true' EXIT
 shown=""
-for _ in $(seq 500); do
-  if xdotool search --onlyvisible --name '^Swaylet charm$' >/dev/null 2>&1; then
-    shown=$(date +%s.%N)
-    break
-  fi
-  sleep 0.01
-done
+if wait_for_charm; then
+  shown=$(date +%s.%N)
+fi
 sleep 8  # the nudge of showing dies down; oneko's cat falls asleep
 
 # shellcheck source=bench/process_tree.sh
@@ -58,12 +85,13 @@ switches() {  # context switches of every thread of a tree
 wakeups() {  # times the main thread blocked and was woken
   awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"
 }
-rss_kb() {
-  local total=0
+tree_memory_kb() {  # "RSS PSS" of a tree
+  local rss=0 pss=0 r q
   for p in $(tree "$1"); do
-    total=$((total + $(awk '/^VmRSS/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)))
+    read -r r q _ < <(process_memory_kb "$p")
+    rss=$((rss + r)) pss=$((pss + q))
   done
-  echo "$total"
+  echo "$rss $pss"
 }
 
 hz=$(getconf CLK_TCK)
@@ -81,10 +109,10 @@ report() {
   sw=$(awk -v n="$(($(switches "$pid") - s0[$key]))" -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')
   local wk
   wk=$(awk -v n="$(($(wakeups "$pid") - w0[$key]))" -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')
-  local rss
-  rss=$(awk -v k="$(rss_kb "$pid")" 'BEGIN { printf "%.1f", k / 1024 }')
-  printf '%-8s CPU %6s %%   RSS %7s MB   context switches %6s/s   main-thread wake-ups %6s/s\n' \
-    "$label" "$cpu" "$rss" "$sw" "$wk"
+  local rss pss
+  read -r rss pss < <(tree_memory_kb "$pid" | awk '{ printf "%.1f %.1f", $1 / 1024, $2 / 1024 }')
+  printf '%-8s CPU %6s %%   RSS %7s MB   PSS %7s MB   context switches %6s/s   main-thread wake-ups %6s/s\n' \
+    "$label" "$cpu" "$rss" "$pss" "$sw" "$wk"
 }
 report swaylet app "$app_pid"
 report oneko oneko "$oneko_pid"
@@ -94,6 +122,17 @@ if grep -qE 'libEGL|libGLX|swrast|llvmpipe|libgallium' "/proc/$app_pid/maps" 2>/
 fi
 printf 'swaylet  threads %s, child processes %s, GL libraries mapped: %s\n' \
   "$(ls "/proc/$app_pid/task" | wc -l)" "$(pgrep -c -P "$app_pid" || true)" "$gl"
+
+loaded=""
+for library in librsvg libxml2 libcurl libcrypto libwebkit2gtk; do
+  grep -q "/$library" "/proc/$app_pid/maps" && loaded+="$library "
+done
+printf 'swaylet  of librsvg, libxml2, libcurl, libcrypto, libwebkit2gtk mapped: %s\n' "${loaded:-none}"
+if [[ -n "$breakdown" ]]; then
+  echo "swaylet  resident memory by mapping:"
+  python3 "$(dirname "$0")/rss_by_mapping.py" "$app_pid" 100
+fi
+echo "load: $(uptime | sed 's/.*load average/load average/')"
 
 if command -v strace >/dev/null; then
   strace_seconds=$(( seconds < 10 ? seconds : 10 ))
