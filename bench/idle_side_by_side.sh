@@ -110,7 +110,7 @@ report() {
   local wk
   wk=$(awk -v n="$(($(wakeups "$pid") - w0[$key]))" -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')
   local rss pss
-  read -r rss pss < <(tree_memory_kb "$pid" | awk '{ printf "%.1f %.1f", $1 / 1024, $2 / 1024 }')
+  read -r rss pss < <(tree_memory_kb "$pid" | awk '{ printf "%.1f %.1f\n", $1 / 1024, $2 / 1024 }')
   printf '%-8s CPU %6s %%   RSS %7s MB   PSS %7s MB   context switches %6s/s   main-thread wake-ups %6s/s\n' \
     "$label" "$cpu" "$rss" "$pss" "$sw" "$wk"
 }
