@@ -24,6 +24,7 @@
 #include "server.hpp"
 #include "shell_desktop.hpp"
 #include "shortcuts.hpp"
+#include "start_trace.hpp"
 #include "swaylet_shell/app_context.hpp"
 #include "swaylet_shell/desktop_entry.hpp"
 #include "swaylet_shell/main_loop.hpp"
@@ -103,6 +104,7 @@ std::string host_computer_name() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  start_trace::mark("main");
   const std::vector<std::string> args(argv, argv + argc);
 
   // A second launch hands its arguments over and ends before anything else.
@@ -110,17 +112,20 @@ int main(int argc, char** argv) {
   if (instance.handed_over()) {
     return 0;
   }
+  start_trace::mark("single instance claimed");
 
   if (auto desktop = swaylet_shell::init_desktop(&argc, &argv); !desktop) {
     fmt::print(stderr, "[swaylet] {}\n", desktop.error());
     return 1;
   }
+  start_trace::mark("display open");
 
   auto context = context_on_large_stack();
   if (!context) {
     fmt::print(stderr, "[swaylet] error while running the application: {}\n", context.error());
     return 101;
   }
+  start_trace::mark("context built");
   auto shell = swaylet_shell::Shell::create(std::move(*context));
   if (!shell) {
     fmt::print(stderr, "[swaylet] error while running the application: {}\n", shell.error());
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  start_trace::mark("shell made");
   ShellDesktop desktop(**shell, paths->folder / "icons");
   X11Overlay overlay(paths->folder / "pictures");
   controller::AppOptions options;
@@ -162,13 +168,19 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "[swaylet] could not register swaylet links: {}\n", kept.error());
   }
 
+  start_trace::mark("links kept");
   (*shell)->loop().post([&app, &shell] {
+    start_trace::mark("setup");
     if (auto ready = controller::setup(app); !ready) {
       fmt::print(stderr, "[swaylet] could not start: {}\n", ready.error());
       (*shell)->request_exit(1);
     }
+    start_trace::mark("setup's first part done");
   });
   const int code = (*shell)->run();
+  // A quit before start-up's saves were let go still leaves the state on disk.
+  if (app.ready())
+    controller::release_saves(app);
   // The user asked to quit: nothing of the program stays on screen while
   // its threads wind down.
   overlay.set_visible(false);

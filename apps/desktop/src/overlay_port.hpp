@@ -4,6 +4,7 @@
 // overlay only through this, so its rules run in tests against a recording
 // overlay and the real one stays a thin adapter. Main thread only.
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -76,6 +77,11 @@ class OverlayPort {
   // While set, the charm does not fade aside under the cursor, so a tap can
   // reach it (a ringing alarm).
   virtual void set_hover_fade_suppressed(bool suppressed) = 0;
+
+  // Runs `then` once, from the main loop, after the charm's next frame is
+  // painted on the screen, or after `at_most` when none is (a hidden charm
+  // paints none).
+  virtual void after_next_frame(std::chrono::milliseconds at_most, std::function<void()> then) = 0;
 
   // Callback slots: storing replaces what was there.
   virtual void set_context_menu(MenuProvider provider, MenuHandler handler) = 0;

@@ -1,5 +1,8 @@
 #include "setup.hpp"
 
+#include <chrono>
+#include <iostream>
+
 #include "buddy.hpp"
 #include "buddy_page.hpp"
 #include "charm_catalog.hpp"
@@ -9,55 +12,31 @@
 #include "own_charms.hpp"
 #include "rotation.hpp"
 #include "saying.hpp"
+#include "start_trace.hpp"
 
 namespace swaylet_desktop::controller {
 
 using swaylet_core::display::Placement;
 
-std::expected<void, std::string> setup(App& app) {
-  // No dock on this desktop: the status-bar icon is the application's face.
-  charm_catalog::install_cached_catalogue(app);
-  own_charms::register_all(app.options.paths.own_charms);
+namespace {
 
-  AppState state = state_file::load(app.options.paths.state_file);
-  state.install_id = ensure_install_id(state.install_id, app.options.machine_id_file);
-  std::string charm = state.charm.value_or(std::string(kBuiltinCharm));
-  if (!app.charms.load(charm)) {
-    charm = std::string(kBuiltinCharm);
-  }
-  state.charm = charm;
-  OverlayStart start{app.options.debug_physics,
-                     charm,
-                     state.placement,
-                     state.emoji,
-                     effective_size_scale(state.preferences, state.size),
-                     effective_cord_scale(state.preferences.cord_scale)};
+// How long the rest of start-up waits for the charm's first frame: a charm
+// that paints none (hidden for a full-screen window) must not keep the menu,
+// the shortcuts and the timers from starting.
+constexpr std::chrono::milliseconds kFirstFrameWait{2000};
 
-  make_shared_state(app, std::move(state));
-  save_state(app);
-
-  if (auto installed = app.overlay.install(start); !installed)
-    return std::unexpected(installed.error());
-  app.overlay.set_context_menu([&app] { return menu_entries(app); },
-                               [&app](const std::string& id) { run_menu_action(app, id); });
-  app.overlay.set_on_placement(
-      [&app](const Placement& placement) { on_placement(app, placement); });
-
+// The rest of setup, in its order, once the charm is on the screen.
+std::expected<void, std::string> finish_setup(App& app) {
   Preferences preferences = app.shared().with_state([](AppState& s) { return s.preferences; });
   (void)apply_preferences(app, preferences);
+  start_trace::mark("preferences applied");
 
   if (auto icon = app.desktop.create_status_icon(menu_entries(app)); !icon)
     return std::unexpected("could not create the status-bar icon: " + icon.error());
-
-  app.overlay.set_on_visibility([&app](bool visible) { on_visibility(app, visible); });
-  app.overlay.set_on_tap([&app](const TapAt& tap) { saying::on_tap(app, tap); });
+  start_trace::mark("status icon");
 
   for (const std::string& link : app.options.launch_links)
     links::handle_link(app, link);
-
-  auto rotation = app.shared().with_state([](AppState& s) { return s.rotation; });
-  if (rotation && !rotation->paused && rotation->every == RotationEvery::startup)
-    rotate_next(app, false);
 
   const Ticks& ticks = app.options.ticks;
   auto ticker = [&app](std::chrono::milliseconds period, Tick tick) {
@@ -75,9 +54,72 @@ std::expected<void, std::string> setup(App& app) {
   app.buddy_visits.set_start_minute(buddy::now_minute(app));
   ticker(app.options.periods.buddy, ticks.buddy);
   charm_catalog::start_catalog_sync(app);
+  start_trace::mark("timers started");
 
   announce_version(app);
   start_install_report(app);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> setup(App& app) {
+  // No dock on this desktop: the status-bar icon is the application's face.
+  charm_catalog::install_cached_catalogue(app);
+  own_charms::register_all(app.options.paths.own_charms);
+  start_trace::mark("catalogue and own charms");
+
+  AppState state = state_file::load(app.options.paths.state_file);
+  state.install_id = ensure_install_id(state.install_id, app.options.machine_id_file);
+  std::string charm = state.charm.value_or(std::string(kBuiltinCharm));
+  if (!app.charms.load(charm)) {
+    charm = std::string(kBuiltinCharm);
+  }
+  state.charm = charm;
+  OverlayStart start{app.options.debug_physics,
+                     charm,
+                     state.placement,
+                     state.emoji,
+                     effective_size_scale(state.preferences, state.size),
+                     effective_cord_scale(state.preferences.cord_scale)};
+
+  start_trace::mark("state read");
+  make_shared_state(app, std::move(state));
+  // Every save of start-up becomes one write after the first frame.
+  app.shared().saver().hold();
+  save_state(app);
+
+  if (auto installed = app.overlay.install(start); !installed) {
+    release_saves(app);
+    return std::unexpected(installed.error());
+  }
+  start_trace::mark("overlay installed");
+  app.overlay.set_context_menu([&app] { return menu_entries(app); },
+                               [&app](const std::string& id) { run_menu_action(app, id); });
+  app.overlay.set_on_placement(
+      [&app](const Placement& placement) { on_placement(app, placement); });
+  // The first frame is drawn with the user's opacity, layer and motion; the
+  // rest of the preferences follow it.
+  app.overlay.set_preferences(
+      app.shared().with_state([](AppState& s) { return s.preferences; }).sanitized());
+  app.overlay.set_on_visibility([&app](bool visible) { on_visibility(app, visible); });
+  app.overlay.set_on_tap([&app](const TapAt& tap) { saying::on_tap(app, tap); });
+
+  // The charm of this start hangs in the first frame.
+  auto rotation = app.shared().with_state([](AppState& s) { return s.rotation; });
+  if (rotation && !rotation->paused && rotation->every == RotationEvery::startup)
+    rotate_next(app, false);
+
+  app.overlay.after_next_frame(kFirstFrameWait, [&app] {
+    start_trace::mark("first frame");
+    auto finished = finish_setup(app);
+    release_saves(app);
+    start_trace::mark("state saved");
+    if (!finished) {
+      std::cerr << "[swaylet] could not start: " << finished.error() << "\n";
+      app.desktop.request_exit(1);
+    }
+  });
   return {};
 }
 

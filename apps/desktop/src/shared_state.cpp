@@ -28,4 +28,9 @@ void save_state(App& app) {
   (void)shared.saver().save([&shared] { return shared.snapshot(); });
 }
 
+void release_saves(App& app) {
+  Shared& shared = app.shared();
+  (void)shared.saver().release([&shared] { return shared.snapshot(); });
+}
+
 }  // namespace swaylet_desktop::controller

@@ -48,5 +48,8 @@ class Shared {
 
 // Writes the state file from a copy taken under the lock.
 void save_state(App& app);
+// Ends start-up's hold on the saves (state_file::Saver::hold), writing once
+// when one came meanwhile.
+void release_saves(App& app);
 
 }  // namespace swaylet_desktop::controller

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "app_paths.hpp"
 
@@ -123,11 +124,35 @@ AppState load(const std::filesystem::path& state_path, std::ostream& diagnostics
 std::expected<void, std::string> Saver::save(const std::function<AppState()>& snapshot,
                                              std::ostream& diagnostics) {
   const std::lock_guard lock(save_lock_);
-  auto written = write(snapshot());
+  if (held_) {
+    owed_ = true;
+    return {};
+  }
+  return write_reported(snapshot(), diagnostics);
+}
+
+std::expected<void, std::string> Saver::write_reported(const AppState& state,
+                                                       std::ostream& diagnostics) const {
+  auto written = write(state);
   if (!written) {
     diagnostics << "[swaylet] could not save state: " << written.error() << '\n';
   }
   return written;
+}
+
+void Saver::hold() {
+  const std::lock_guard lock(save_lock_);
+  held_ = true;
+}
+
+std::expected<void, std::string> Saver::release(const std::function<AppState()>& snapshot,
+                                                std::ostream& diagnostics) {
+  const std::lock_guard lock(save_lock_);
+  held_ = false;
+  if (!std::exchange(owed_, false)) {
+    return {};
+  }
+  return write_reported(snapshot(), diagnostics);
 }
 
 std::expected<void, std::string> Saver::write(const AppState& state) const {

@@ -39,8 +39,17 @@ class Saver {
   // finds a half-written file. A missing state folder is created (0700).
   // A failure prints "[swaylet] could not save state: " and the reason, and
   // leaves the previous file as it was.
+  // While saves are held, only notes that the file is behind.
   std::expected<void, std::string> save(const std::function<AppState()>& snapshot,
                                         std::ostream& diagnostics = std::cerr);
+
+  // Start-up holds the saves until the charm is on the screen: a write and
+  // its flush to disk would delay it, and the state it starts from is on
+  // disk already or made again alike. Releasing writes once, from a fresh
+  // snapshot, when any save came meanwhile; whoever holds must release.
+  void hold();
+  std::expected<void, std::string> release(const std::function<AppState()>& snapshot,
+                                           std::ostream& diagnostics = std::cerr);
 
   // Runs after the temporary file is on disk and before the rename: tests
   // stop a writer there.
@@ -48,9 +57,13 @@ class Saver {
 
  private:
   std::expected<void, std::string> write(const AppState& state) const;
+  std::expected<void, std::string> write_reported(const AppState& state,
+                                                  std::ostream& diagnostics) const;
 
   std::filesystem::path path_;
   std::mutex save_lock_;
+  bool held_ = false;  // under save_lock_
+  bool owed_ = false;  // a save came while held; under save_lock_
   std::function<void()> before_rename_;
 };
 

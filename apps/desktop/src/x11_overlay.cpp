@@ -101,6 +101,10 @@ void X11Overlay::set_hover_fade_suppressed(bool suppressed) {
   overlay::HOVER_FADE_SUPPRESSED.store(suppressed);
 }
 
+void X11Overlay::after_next_frame(std::chrono::milliseconds at_most, std::function<void()> then) {
+  overlay::after_next_frame(at_most, std::move(then));
+}
+
 void X11Overlay::set_context_menu(MenuProvider provider, MenuHandler handler) {
   overlay::set_context_menu(std::move(provider), std::move(handler));
 }

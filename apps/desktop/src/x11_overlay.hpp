@@ -37,6 +37,8 @@ class X11Overlay final : public OverlayPort {
   bool take_stepped_aside() override;
   void set_hover_fade_suppressed(bool suppressed) override;
 
+  void after_next_frame(std::chrono::milliseconds at_most, std::function<void()> then) override;
+
   void set_context_menu(MenuProvider provider, MenuHandler handler) override;
   void set_on_placement(OnPlacement callback) override;
   void set_on_visibility(OnVisibility callback) override;

@@ -102,6 +102,16 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
     is_visible = true;
   }
   bool take_stepped_aside() override { return std::exchange(stepped_aside, false); }
+  // The frame is painted at once unless a test holds it in `frame_waiting`
+  // by setting `frames_wait`.
+  bool frames_wait = false;
+  std::function<void()> frame_waiting;
+  void after_next_frame(std::chrono::milliseconds, std::function<void()> then) override {
+    if (frames_wait)
+      frame_waiting = std::move(then);
+    else
+      then();
+  }
   void set_hover_fade_suppressed(bool suppressed) override { hover_fade_suppressed = suppressed; }
   void set_context_menu(MenuProvider provider, MenuHandler handler) override {
     calls.push_back("slot context_menu");

@@ -59,6 +59,45 @@ TEST_F(ControllerTest, FirstStartInAnEmptyHomeWritesEveryKeyAndHangsTheStar) {
   EXPECT_THAT(desktop.autostart_changes, ElementsAre(true));
 }
 
+TEST_F(ControllerTest, StartUpWritesTheStateOnceAndOnlyAfterTheFirstFrame) {
+  overlay.frames_wait = true;
+  start();
+  // What the first frame needs is done; the rest waits for it.
+  EXPECT_TRUE(overlay.started.has_value());
+  EXPECT_TRUE(overlay.preferences.has_value());
+  EXPECT_FALSE(std::filesystem::exists(options.paths.state_file));
+  EXPECT_FALSE(desktop.icon);
+  EXPECT_TRUE(desktop.hot_keys.empty());
+  int writes = 0;
+  app->shared().saver().set_before_rename([&] { ++writes; });
+
+  ASSERT_TRUE(overlay.frame_waiting);
+  std::exchange(overlay.frame_waiting, nullptr)();
+  EXPECT_EQ(writes, 1);
+  EXPECT_TRUE(desktop.icon);
+  EXPECT_EQ(desktop.hot_keys.size(), 6u);
+  json::Value state = saved();
+  EXPECT_EQ(state.find("charm")->as_string(), "lucky-star");
+  EXPECT_EQ(state.find("seen_version")->as_string(), "0.1.11");
+  EXPECT_TRUE(swaylet_core::install_id::is_valid(state.find("install_id")->as_string()));
+
+  // From then on each change is written at once.
+  ASSERT_TRUE(controller::select_charm(*app, "b").has_value());
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(saved().find("charm")->as_string(), "b");
+}
+
+TEST_F(ControllerTest, AChangeMadeBeforeTheFirstFrameIsOnDiskAfterAQuit) {
+  write_state(R"({"charm": "a"})");
+  overlay.frames_wait = true;
+  start();
+  ASSERT_TRUE(controller::select_charm(*app, "c").has_value());
+  EXPECT_EQ(saved().find("charm")->as_string(), "a");
+  // What the program does as it quits, here before any frame was painted.
+  controller::release_saves(*app);
+  EXPECT_EQ(saved().find("charm")->as_string(), "c");
+}
+
 TEST_F(ControllerTest, AStoredIdentifierStaysAndAnUpperCaseOneIsDerivedFromTheMachine) {
   write_state(R"({"install_id": "0f8fad5b-d9cb-469f-a165-70867728950e"})");
   start();

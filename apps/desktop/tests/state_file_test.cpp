@@ -225,6 +225,50 @@ TEST(StateFile, SavesFromManyThreadsNeverOverlapAndEndWithTheNewestState) {
   EXPECT_EQ(on_disk, state);
 }
 
+TEST(StateFile, HeldSavesBecomeOneWriteOfTheNewestStateAtTheRelease) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "state.json";
+  state_file::Saver saver(path);
+  int writes = 0;
+  saver.set_before_rename([&] { ++writes; });
+  AppState state = with_charm("first");
+
+  saver.hold();
+  ASSERT_TRUE(saver.save([&] { return state; }));
+  state = with_charm("second");
+  ASSERT_TRUE(saver.save([&] { return state; }));
+  EXPECT_EQ(writes, 0);
+  EXPECT_FALSE(fs::exists(path));
+
+  state = with_charm("third");
+  ASSERT_TRUE(saver.release([&] { return state; }));
+  EXPECT_EQ(writes, 1);
+  std::ostringstream log;
+  EXPECT_EQ(state_file::load(path, log), with_charm("third"));
+
+  // Released, saves write at once; a release with no save owed writes nothing.
+  ASSERT_TRUE(saver.save([] { return with_charm("fourth"); }));
+  EXPECT_EQ(writes, 2);
+  saver.hold();
+  ASSERT_TRUE(saver.release([] { return with_charm("never written"); }));
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(state_file::load(path, log), with_charm("fourth"));
+}
+
+TEST(StateFile, AReleaseThatCannotWriteReportsLikeASave) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "state.json";
+  fs::create_directory(dir.path() / "state.json.tmp");
+  state_file::Saver saver(path);
+  saver.hold();
+  ASSERT_TRUE(saver.save([] { return with_charm("held"); }));
+  std::ostringstream log;
+  const auto released = saver.release([] { return with_charm("held"); }, log);
+  ASSERT_FALSE(released);
+  EXPECT_EQ(lines(log.str()),
+            std::vector<std::string>{"[swaylet] could not save state: " + released.error()});
+}
+
 TEST(AppPaths, FollowTheXdgDataFolder) {
   struct Case {
     std::optional<std::string_view> xdg;

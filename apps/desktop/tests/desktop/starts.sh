@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Swaylet starts on a private desktop (run inside scripts/with-test-desktop.sh):
-# the state file is written, the star is drawn on the screen, and a second
-# launch hands over and exits 0 while the first keeps running; the web engine
-# is not loaded while no web view is open, nor libcurl while no transfer is
-# made. Started again, the star comes from the picture kept at the first
-# start, so the SVG drawing is not loaded.
+# of two launches at once one hands over and exits 0 and one charm shows; the
+# state file is written, the star is drawn on the screen, and a later launch
+# hands over too while the first keeps running; the web engine is not loaded
+# while no web view is open, nor libcurl while no transfer is made. Started
+# again, the star comes from the picture kept at the first start, so the SVG
+# drawing is not loaded.
 set -euo pipefail
 app="$1"
 out="$2"
@@ -21,9 +22,22 @@ drawn_pixels() {
 }
 
 import -window root "$out/desktop-before.png"
-"$app" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
+# Each carries a link that opens no window, whichever hands over.
+"$app" swaylet://show &
+first=$!
+"$app" swaylet://show &
+second=$!
+pid=""
+trap 'kill "$first" "$second" ${pid:+"$pid"} 2>/dev/null || true' EXIT
+# Whichever claims the instance first runs on; the other hands over to it,
+# while it is still starting, and ends.
+for _ in $(seq 1 150); do
+  if ! kill -0 "$first" 2>/dev/null; then ended=$first; pid=$second; break; fi
+  if ! kill -0 "$second" 2>/dev/null; then ended=$second; pid=$first; break; fi
+  sleep 0.1
+done
+[[ -n "$pid" ]] || { echo "both launches kept running"; exit 1; }
+wait "$ended" || { echo "the launch that handed over ended with $?"; exit 1; }
 
 for _ in $(seq 1 150); do
   [[ -f "$state" ]] && break
@@ -33,6 +47,8 @@ done
 grep -q '"charm": "lucky-star"' "$state" || { echo "the saved charm is not the star"; exit 1; }
 
 sleep 3
+charms=$(xdotool search --onlyvisible --name '^Swaylet charm$' | wc -l)
+(( charms == 1 )) || { echo "$charms charms are shown"; exit 1; }
 # The charm and its cord change a few hundred pixels of an empty desktop.
 changed=$(drawn_pixels swaylet-started)
 if (( changed < 300 )); then

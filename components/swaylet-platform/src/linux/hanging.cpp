@@ -195,6 +195,11 @@ std::expected<void, std::string> set_scale(float size_scale, float cord_scale) {
   if (!hanging) {
     return {};
   }
+  // The same size leaves the charm as it hangs: a rebuild would draw its
+  // picture again and start its swing anew.
+  if (hanging->look.size_scale == size_scale && hanging->look.cord_scale == cord_scale) {
+    return {};
+  }
   Look look = hanging->look;
   look.size_scale = size_scale;
   look.cord_scale = cord_scale;

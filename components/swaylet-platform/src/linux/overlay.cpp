@@ -91,11 +91,15 @@ struct Slots {
   guint pointer_check = 0;  // a one-shot look at a moving pointer while resting
   double last_tick_at = 0.0;
   std::unique_ptr<root_watch::RootWatch> watch;
+  // Waits for the panel's next painted frame, or for its time-out.
+  std::function<void()> after_frame;
+  guint after_frame_timeout = 0;
 };
 
 thread_local Slots slots;
 
 void start_frame_timer();
+gboolean run_after_frame(gpointer);
 
 // Holds the state for the length of one operation.
 class Borrow {
@@ -623,6 +627,11 @@ class Panel final : public OverlayHost {
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_surface_destroy(surface);
+    if (slots.after_frame) {
+      // The frame goes to the X server when the paint this handler is part
+      // of ends: what waits for it runs after that, from the loop.
+      g_idle_add(&run_after_frame, nullptr);
+    }
     return TRUE;
   }
 
@@ -652,6 +661,17 @@ class Panel final : public OverlayHost {
   int height_ = -1;
   std::optional<Canvas::Box> shown_;  // the drawn box of the frame on the screen
 };
+
+gboolean run_after_frame(gpointer) {
+  if (slots.after_frame_timeout != 0) {
+    g_source_remove(std::exchange(slots.after_frame_timeout, 0));
+  }
+  if (auto then = std::exchange(slots.after_frame, nullptr)) {
+    gdk_display_flush(gdk_display_get_default());
+    then();
+  }
+  return G_SOURCE_REMOVE;
+}
 
 // Paints the frame and moves the panel over it.
 void Panel::render_into(State& state) {
@@ -1231,6 +1251,20 @@ void render_frame() {
   if (state) {
     state->panel->render();
   }
+}
+
+void after_next_frame(std::chrono::milliseconds at_most, std::function<void()> then) {
+  if (slots.after_frame_timeout != 0) {
+    g_source_remove(slots.after_frame_timeout);
+  }
+  slots.after_frame = std::move(then);
+  slots.after_frame_timeout = g_timeout_add(
+      static_cast<guint>(std::max<std::int64_t>(at_most.count(), 0)),
+      +[](gpointer) -> gboolean {
+        slots.after_frame_timeout = 0;  // ends with this call
+        return run_after_frame(nullptr);
+      },
+      nullptr);
 }
 
 void set_on_tap(TapCallback callback) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,10 @@
 #include "swaylet_platform/x11/hanging.hpp"
 #include "swaylet_platform/x11/overlay.hpp"
 #include "swaylet_render/image.hpp"
+
+// Xlib's macros (None among them) would break gtest's headers: last.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -266,6 +271,30 @@ std::vector<swaylet_core::builtin::CharmFile> star_charm(const std::string& id, 
   return {file("manifest.json", manifest), file("face.svg", svg)};
 }
 
+TEST(OverlayOnDesktops, WhatWaitsForTheNextFrameRunsOnceItIsOnTheScreenOrHiddenAtItsTimeOut) {
+  run("xdotool mousemove 1200 780");
+  overlay::Placement placement;
+  placement.x_fraction = 0.3f;
+  ASSERT_TRUE(hanging::install(false, "lucky-star", placement, hanging::Look{}).has_value());
+  std::optional<int> map_state;
+  overlay::after_next_frame(std::chrono::minutes(1), [&map_state] {
+    Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, overlay::panel_window(), &attributes) != 0)
+      map_state = attributes.map_state;
+  });
+  ASSERT_TRUE(pump_until([&map_state] { return map_state.has_value(); }, 10000));
+  EXPECT_EQ(*map_state, IsViewable);
+
+  // A hidden charm paints nothing: the wait ends at its time-out.
+  overlay::set_visible(false);
+  int runs = 0;
+  overlay::after_next_frame(std::chrono::milliseconds(50), [&runs] { ++runs; });
+  EXPECT_TRUE(pump_until([&runs] { return runs > 0; }, 5000));
+  pump(200);
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(OverlayOnDesktops, SizeAndEmojiChangesRebuildTheHangingCopyNotTheRegistrysRow) {
   run("xdotool mousemove 1200 780");
   hang_star(0.5f);
@@ -282,6 +311,10 @@ TEST(OverlayOnDesktops, SizeAndEmojiChangesRebuildTheHangingCopyNotTheRegistrysR
   ASSERT_TRUE(hanging::set_scale(1.4f, 0.5f).has_value());
   ASSERT_TRUE(overlay::hanging_source());
   EXPECT_FLOAT_EQ(overlay::hanging_source()->charm->manifest.size, 50.0f);
+  // The scales it hangs at leave it as it is: no new copy, no new picture.
+  const auto* hung = overlay::hanging_source()->charm.get();
+  ASSERT_TRUE(hanging::set_scale(1.4f, 0.5f).has_value());
+  EXPECT_EQ(overlay::hanging_source()->charm.get(), hung);
   // A scale that does not build keeps the old world but stores the scales.
   EXPECT_FALSE(hanging::set_scale(0.0f, 0.5f).has_value());
   EXPECT_FLOAT_EQ(overlay::hanging_source()->look.size_scale, 0.0f);

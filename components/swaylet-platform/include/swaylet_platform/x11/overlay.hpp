@@ -22,6 +22,7 @@
 // call any operation here.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -124,6 +125,11 @@ using PlacementCallback = std::function<void(const Placement&)>;
 using VisibilityCallback = std::function<void(bool)>;
 using MenuProvider = std::function<std::vector<swaylet_core::MenuEntry>()>;
 using MenuHandler = std::function<void(const std::string&)>;
+
+// Runs `then` once from the main loop after the panel has painted its next
+// frame, or after `at_most` when none is painted by then (a hidden panel
+// paints none); a later call replaces one still waiting.
+void after_next_frame(std::chrono::milliseconds at_most, std::function<void()> then);
 
 void set_on_tap(TapCallback callback);
 void set_on_placement(PlacementCallback callback);
