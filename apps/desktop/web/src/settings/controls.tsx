@@ -1,6 +1,6 @@
 // The building blocks of the settings cards.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 
 import { t } from '../i18n/i18n';
 import type { SliderSpec } from './logic';
@@ -150,7 +150,9 @@ export function ShortcutRecorder(props: {
   onChange: (accelerator: string) => void;
 }) {
   const [recording, setRecording] = useState(false);
-  useEffect(() => {
+  // Listening starts with the render that says so, not a frame later: keys
+  // pressed straight after the click would otherwise reach the page.
+  useLayoutEffect(() => {
     if (!recording) return undefined;
     const onKey = (event: KeyboardEvent) => {
       event.preventDefault();

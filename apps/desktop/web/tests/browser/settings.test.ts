@@ -145,6 +145,7 @@ describe('settings pages', () => {
     assert.equal((await w.calls('update_settings')).length, 0);
 
     await toggle.click();
+    await w.page.getByText('Press keys… (Esc to cancel)').waitFor();
     await w.page.keyboard.press('Control+Alt+KeyT');
     await w.page.getByText('Used by another action').nth(1).waitFor();
     const records = sent(await w.calls('update_settings'));
@@ -161,6 +162,7 @@ describe('settings pages', () => {
     await w.screenshot('settings-shortcuts-duplicate');
 
     await toggle.click();
+    await w.page.getByText('Press keys… (Esc to cancel)').waitFor();
     await w.page.keyboard.press('Backspace');
     await w.page.getByRole('button', { name: 'Show or hide the charm: None' }).waitFor();
     await w.page.waitForFunction(() => document.querySelectorAll('.row__hint--warn').length === 0);
