@@ -146,9 +146,11 @@ export function CreatePage() {
 
   const mine = photoCharms(data.charms);
 
+  // Both tab buttons are always there, so the focus moves with the key, not a
+  // frame later: a key pressed straight after would go to the old tab.
   const changeTab = (tab: Tab) => {
     setView(tab);
-    requestAnimationFrame(() => root.current?.querySelector<HTMLElement>(`[data-tab="${tab}"]`)?.focus());
+    root.current?.querySelector<HTMLElement>(`[data-tab="${tab}"]`)?.focus();
   };
 
   const closeShare = () => {

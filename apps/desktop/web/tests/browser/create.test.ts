@@ -212,6 +212,21 @@ describe('create page: the style list', () => {
     await w.page.locator('.mine-list').waitFor();
     await w.page.keyboard.press('ArrowLeft');
     await w.page.locator('.create-pick').waitFor();
+    // Keys in quick succession: each goes to the tab the one before focused,
+    // so End then ArrowLeft comes back to the styles.
+    await styles.focus();
+    const after = await w.page.evaluate(async () => {
+      for (const key of ['End', 'ArrowLeft']) {
+        document.activeElement?.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      }
+      for (let frame = 0; frame < 2; frame += 1) await new Promise((done) => requestAnimationFrame(done));
+      return {
+        selected: document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute('data-tab'),
+        focused: document.activeElement?.getAttribute('data-tab'),
+      };
+    });
+    assert.deepEqual(after, { selected: 'pick', focused: 'pick' });
+    await w.page.locator('.create-pick').waitFor();
   });
 
   test('a chosen style gone after a reload is unchosen and its make view left', async () => {
