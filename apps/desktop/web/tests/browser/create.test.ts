@@ -307,8 +307,9 @@ describe('create page: making a charm', () => {
 
     // A click on the picture chooses a point; the strength slider keeps it,
     // turning removal off clears it.
-    const box = (await preview.boundingBox())!;
-    await w.page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.5);
+    // The locator's click waits for the picture to stand still: the editor
+    // scrolls smoothly into view just after the upload.
+    await preview.click();
     await w.page.getByRole('button', { name: 'Go back to automatic' }).waitFor();
     await w.page.getByRole('slider', { name: 'Remove more' }).fill('60');
     await w.page.waitForTimeout(50);
