@@ -3,7 +3,7 @@
 // with whether it is to be saved at once (every field but the text).
 import './editor.css';
 
-import { useEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 
 import { t } from '../i18n/i18n';
 import { DAY_CHOICES, intervalText, TEXT_LENGTH, weekdayName } from './buddyData';
@@ -214,7 +214,9 @@ interface DialogProps {
 }
 
 export function ReminderDialog(props: DialogProps) {
-  useEffect(() => {
+  // Heard from the render that opens it, as a frame later loses an Escape
+  // pressed straight after.
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') props.onClose();
     };

@@ -3,7 +3,7 @@
 // share, edit or delete the user's photo charms.
 import './create.css';
 
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 
 import { charmPromptImage, deleteOwnCharm, hangCharm, makePhotoCharm, openAiSite } from '../app/commands';
 import { errorText } from '../app/bridge';
@@ -793,10 +793,11 @@ function MineView(props: {
   );
 }
 
-// The question's yes, focused as it appears.
+// The question's yes, focused as it appears (not a frame later, so an Enter
+// pressed straight after the Delete click answers it).
 function ConfirmDelete(props: { name: string; disabled: boolean; onConfirm: () => void }) {
   const button = useRef<HTMLButtonElement>(null);
-  useEffect(() => button.current?.focus(), []);
+  useLayoutEffect(() => button.current?.focus(), []);
   return (
     <button
       type="button"

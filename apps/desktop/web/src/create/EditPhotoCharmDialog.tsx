@@ -1,6 +1,6 @@
 // Changes a photo charm's name, effect, sound, size and cord point; the
 // picture stays as it is.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 import { photoCharmOptions, updatePhotoCharm } from '../app/commands';
 import { errorText } from '../app/bridge';
@@ -59,8 +59,9 @@ export function EditPhotoCharmDialog(props: EditPhotoCharmDialogProps) {
     );
   }, [charm.id]);
 
-  // The name field takes the focus once the form is there.
-  useEffect(() => {
+  // The name field takes the focus as the form appears, so typing straight
+  // away goes into it.
+  useLayoutEffect(() => {
     if (loaded) form.current?.querySelector<HTMLInputElement>('#edit-name')?.focus();
   }, [loaded !== null]);
 

@@ -1,7 +1,7 @@
 // A modal dialog: the keyboard stays inside it, Escape or a press on the
 // dimmed area around it closes it, and the focus goes back where it was.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 import { focusStops, isTabKey, nextStop } from './focus';
 
@@ -20,7 +20,9 @@ export function ModalDialog(props: ModalDialogProps) {
   const onClose = useRef(props.onClose);
   onClose.current = props.onClose;
 
-  useEffect(() => {
+  // From the render that shows the dialog, not a frame later: a key pressed
+  // straight after the click that opened it must find the focus inside.
+  useLayoutEffect(() => {
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const dialog = box.current;
     if (dialog) {

@@ -1,9 +1,11 @@
 // Closes a pop-up on a mouse press outside the given elements or on Escape.
+// It listens from the render that opens the pop-up, not a frame later, so an
+// Escape pressed straight after the click that opened it is heard.
 import type { RefObject } from 'preact';
-import { useEffect } from 'preact/hooks';
+import { useLayoutEffect } from 'preact/hooks';
 
 export function useDismiss(open: boolean, inside: RefObject<HTMLElement>[], close: () => void): void {
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!open) return undefined;
     const onPress = (event: MouseEvent) => {
       const target = event.target as Node | null;

@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 
 import type { Browser } from 'playwright-core';
 
-import { launchBrowser, type OpenOptions, openWindow, type Script } from './harness';
+import { clickThenKey, launchBrowser, type OpenOptions, openWindow, type Script } from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -290,6 +290,9 @@ describe('buddy page', () => {
     await w.screenshot('buddy-editor');
     await w.page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
+    // An Escape straight after the click that opens the editor closes it too.
+    await clickThenKey(cards.first().locator('.own-card__main'), 'Escape');
+    await dialog.waitFor({ state: 'detached', timeout: 5000 });
 
     // Off and removal from the card, each saved at once.
     await w.page.getByRole('switch', { name: 'Reminder on: Call team' }).click();

@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import type { Browser, Page } from 'playwright-core';
 
 import { CHARMS, PHOTO_CATEGORY, picture } from './catalogue';
-import { type Catalogue, type FixtureStyle, type Opened, ORIGIN, type Script, launchBrowser, openWindow } from './harness';
+import { type Catalogue, clickThenKey, type FixtureStyle, type Opened, ORIGIN, type Script, launchBrowser, openWindow } from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -444,9 +444,8 @@ describe('create page: the user\'s photo charms', () => {
     await w.page.getByRole('button', { name: 'Hang Rex' }).click();
     await w.page.locator('.mine-row.is-hanging[data-charm="own-rex"]').waitFor();
 
-    await w.page.getByRole('button', { name: 'Delete Ammu' }).click();
-    const yes = w.page.getByRole('button', { name: 'Yes, delete Ammu' });
-    assert.equal(await yes.evaluate((button) => button === document.activeElement), true);
+    // The question's yes has the focus by the time of a key pressed straight after.
+    assert.equal(await clickThenKey(w.page.getByRole('button', { name: 'Delete Ammu' }), 'Shift'), 'Yes, delete Ammu');
     await w.page.getByRole('button', { name: 'Cancel' }).click();
     assert.equal((await w.calls('delete_own_charm')).length, 0);
     await w.page.getByRole('button', { name: 'Delete Ammu' }).click();

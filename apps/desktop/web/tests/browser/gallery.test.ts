@@ -1,10 +1,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, Locator, Page } from 'playwright-core';
 
 import { BANNERS, catalogue, CHARMS, LUCK_CATEGORY, manyCharms, NEWS, PHOTO_CATEGORY, picture } from './catalogue';
-import { launchBrowser, openWindow } from './harness';
+import { clickThenKey, launchBrowser, openWindow } from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -579,6 +579,29 @@ describe('new prompt styles', () => {
     await row.click();
     await badge.waitFor({ state: 'detached' });
     assert.equal(await w.page.evaluate(() => localStorage.getItem('swaylet.seenPrompts')), '["clay","ink"]');
+    await w.context.close();
+  });
+});
+
+describe('a key pressed straight after a click that opens a pop-up', () => {
+  test('reaches the pop-up: the focus is inside it and Escape closes it', async () => {
+    const w = await openWindow(browser, 'gallery', {
+      features: ALL_ON,
+      catalogue: catalogue({ banners: BANNERS, news: NEWS }),
+    });
+    await w.page.locator('.tile[data-charm]').first().waitFor();
+    await holdStrip(w.page);
+    const cases: [string, Locator, string, string | null][] = [
+      ["the hanging charm's story", w.page.locator('.chip'), '.chip__story', null],
+      ['the news', w.page.locator('.news__bell'), '.news__panel', null],
+      ['a pack', w.page.getByRole('button', { name: 'See the pack' }), '.pack-dialog', 'Close'],
+    ];
+    for (const [name, opener, popup, focused] of cases) {
+      const label = await clickThenKey(opener, 'Escape');
+      if (focused !== null) assert.equal(label, focused, name);
+      await w.page.locator(popup).waitFor({ state: 'detached', timeout: 5000 });
+    }
+    assert.deepEqual(w.errors, []);
     await w.context.close();
   });
 });

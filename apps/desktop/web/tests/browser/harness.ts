@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { extname, join, normalize, resolve } from 'node:path';
 
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext, Locator, Page } from 'playwright-core';
 
 const webDir = resolve(process.env.SWAYLET_WEB_DIR ?? process.cwd());
 export const distDir = resolve(process.env.SWAYLET_WEB_DIST ?? join(webDir, 'dist'));
@@ -591,6 +591,20 @@ export async function dragSlider(page: Page, name: string, values: number[], the
     },
     [name, values, then ?? null] as const,
   );
+}
+
+// Clicks `target`, then presses `key` wherever the focus is in the next
+// task, before the page can draw a frame: a hand's click and key in quick
+// succession. Answers the focused element's name at the time of the key.
+export function clickThenKey(target: Locator, key: string): Promise<string | null> {
+  return target.evaluate(async (element, name) => {
+    (element as HTMLElement).click();
+    await new Promise((done) => setTimeout(done, 0));
+    const focused = document.activeElement as HTMLElement | null;
+    const label = focused?.getAttribute('aria-label') ?? focused?.textContent ?? null;
+    (focused ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
+    return label;
+  }, key);
 }
 
 export interface Opened {
