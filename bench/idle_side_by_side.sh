@@ -9,17 +9,22 @@
 # The measured start is a later one: Swaylet is started and quit once before,
 # so its charm's picture is kept as after every first start (--first-start
 # measures a first start instead). --breakdown adds Swaylet's resident memory
-# by mapping (bench/rss_by_mapping.py).
+# by mapping (bench/rss_by_mapping.py). --server points Swaylet at the test
+# storage server of the build (an empty catalogue on 127.0.0.1) and measures
+# after its first sync. Swaylet is measured at rest: once its helper process
+# (swaylet-worker, which draws and transfers) has ended.
 #
 #   scripts/with-test-desktop.sh --no-sound -- bench/idle_side_by_side.sh \
-#     [--first-start] [--breakdown] [build-dir] [seconds]
+#     [--first-start] [--breakdown] [--server] [build-dir] [seconds]
 set -euo pipefail
 first_start=""
 breakdown=""
+server=""
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
     --first-start) first_start=1 ;;
     --breakdown) breakdown=1 ;;
+    --server) server=1 ;;
     *) echo "[swaylet] unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -30,6 +35,24 @@ app="$build_dir/apps/desktop/swaylet"
 oneko_bin="$(command -v oneko || echo /usr/games/oneko)"
 [[ -x "$app" ]] || { echo "[swaylet] no $app: build first" >&2; exit 1; }
 [[ -x "$oneko_bin" ]] || { echo "[swaylet] oneko is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+
+storage="$build_dir/apps/desktop/swaylet_test_storage"
+work="$(mktemp -d "${TMPDIR:-/tmp}/swaylet-idle.XXXXXX")"
+storage_pid=""
+if [[ -n "$server" ]]; then
+  [[ -x "$storage" ]] || { echo "[swaylet] no $storage: build first" >&2; exit 1; }
+  mkdir -p "$work/storage"
+  "$storage" "$work/storage" >"$work/storage.log" &
+  storage_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$work/storage.log" ]] && break
+    sleep 0.1
+  done
+  origin="$(head -n 1 "$work/storage.log")"
+  export SWAYLET_BACKEND_ORIGIN="$origin" SWAYLET_RELAY_BASE="$origin/swaylet-api"
+  SWAYLET_CATALOG_PUBLIC_KEY="$("$storage" --public-key)"
+  export SWAYLET_CATALOG_PUBLIC_KEY
+fi
 
 xdotool mousemove 1270 790
 wait_for_charm() {
@@ -52,11 +75,26 @@ started=$(date +%s.%N)
 app_pid=$!
 "$oneko_bin" >/dev/null 2>&1 &
 oneko_pid=$!
-trap 'kill "$app_pid" "$oneko_pid" 2>/dev/null || true' EXIT
+trap 'kill "$app_pid" "$oneko_pid" ${storage_pid:+"$storage_pid"} 2>/dev/null || true; rm -rf "$work"' EXIT
 shown=""
 if wait_for_charm; then
   shown=$(date +%s.%N)
 fi
+if [[ -n "$server" ]]; then
+  for _ in $(seq 300); do
+    grep -q 'catalog.json' "$work/storage.log" && break
+    sleep 0.1
+  done
+  grep -q 'catalog.json' "$work/storage.log" || echo "[swaylet] no sync reached the server" >&2
+  sleep 2  # the sync's outcome
+fi
+# At rest: the helper process, started for a drawing or a transfer, has ended.
+helper_seen=""
+for _ in $(seq 600); do
+  pgrep -x -P "$app_pid" swaylet-worker >/dev/null || break
+  helper_seen=1
+  sleep 0.1
+done
 sleep 8  # the nudge of showing dies down; oneko's cat falls asleep
 
 # shellcheck source=bench/process_tree.sh
@@ -148,6 +186,7 @@ if command -v strace >/dev/null; then
       "$(awk -v n="${calls:-0}" -v s="$strace_seconds" 'BEGIN { printf "%.1f", n / s }')" "$strace_seconds"
   done
 fi
+printf 'swaylet  helper process seen at the start: %s; measured after it ended\n' "${helper_seen:-no}"
 if [[ -n "$shown" ]]; then
   printf 'swaylet  start to its charm on the screen: %.2f s\n' "$(awk -v a="$started" -v b="$shown" 'BEGIN { print b - a }')"
 fi

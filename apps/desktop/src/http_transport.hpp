@@ -1,25 +1,21 @@
 #pragma once
 
-// The transfers of the server client are made by libcurl in a module of their
-// own (libswaylet_http.so), loaded at the first request: libcurl and its TLS
-// and protocol libraries (several megabytes, and their start-up work) stay
-// out of a process that makes no transfer. The module and the program are
-// built together, so this interface is plain C++; the entry's name carries
-// its version.
+// The server client's transfers are made by libcurl in the helper process
+// (swaylet_platform/x11/worker_process.hpp): libcurl and its TLS and
+// protocol libraries (several megabytes, which OpenSSL would pin for the
+// process's life) never enter the long-running program. The helper makes
+// each transfer with a transport of its own (worker/curl_transport.hpp);
+// the program's transport hands it over and waits for the outcome.
 
 #include <chrono>
 #include <expected>
 #include <memory>
 #include <stop_token>
 #include <string>
-#include <string_view>
 
 #include "server.hpp"
 
 namespace server {
-
-inline constexpr std::string_view kHttpModuleName = "libswaylet_http.so";
-inline constexpr const char* kHttpEntryName = "swaylet_http_transport_v1";
 
 struct TransportSetup {
   bool allow_plain_http = false;
@@ -29,7 +25,7 @@ struct TransportSetup {
   std::string user_agent;
 };
 
-// One agent's connection: its requests reuse the connections it keeps.
+// One agent's connection.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
@@ -37,10 +33,8 @@ class HttpTransport {
   virtual Outcome send(const std::string& url, const Request& request) = 0;
 };
 
-// Makes a transport, or puts why not ("TLS unavailable: …") in `error`.
-using HttpEntry = HttpTransport* (*)(const TransportSetup& setup, std::string* error);
-
-// A transport from the module, loading it at the first call. Any thread.
+// A transport through the helper process, or "TLS unavailable: …" when
+// there is no helper to run. Any thread.
 std::expected<std::unique_ptr<HttpTransport>, std::string> make_transport(
     const TransportSetup& setup);
 

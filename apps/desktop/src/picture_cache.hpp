@@ -32,7 +32,7 @@ std::filesystem::path file_for(const std::filesystem::path& folder, std::string_
 
 class PictureCache {
  public:
-  // `draw` draws what the folder does not hold (the SVG module's drawing).
+  // `draw` draws what the folder does not hold (the helper process's drawing).
   PictureCache(std::filesystem::path folder, Draw draw);
 
   // The kept picture when its file is sound, else the drawing, kept for next

@@ -3,9 +3,9 @@
 # of two launches at once one hands over and exits 0 and one charm shows; the
 # state file is written, the star is drawn on the screen, and a later launch
 # hands over too while the first keeps running; the web engine is not loaded
-# while no web view is open, nor libcurl while no transfer is made. Started
-# again, the star comes from the picture kept at the first start, so the SVG
-# drawing is not loaded.
+# while no web view is open, and neither librsvg nor libcurl ever is: the
+# star is drawn by the helper process. Started again, the star comes from the
+# picture kept at the first start.
 set -euo pipefail
 app="$1"
 out="$2"
@@ -62,10 +62,10 @@ if grep -qE 'libswaylet_web_engine|libwebkit2gtk|libjavascriptcoregtk' "/proc/$p
   echo "the web engine is loaded with no web view open"
   exit 1
 fi
-# No server is configured, so no transfer is made: libcurl and its TLS
-# libraries stay out too.
-if grep -qE 'libswaylet_http|libcurl|libssl|libcrypto' "/proc/$pid/maps"; then
-  echo "the HTTP module or its libraries are loaded although no transfer was made"
+# The star was drawn at this first start, by the helper: the SVG drawing's
+# libraries never entered the program, nor libcurl's.
+if grep -E 'librsvg|libxml2|libcurl|libssl|libcrypto|libgnutls' "/proc/$pid/maps"; then
+  echo "the SVG drawing's or the transfers' libraries are loaded in the program"
   exit 1
 fi
 
@@ -88,8 +88,8 @@ if (( again < 300 )); then
   echo "nothing was drawn at the second start: $again pixels changed"
   exit 1
 fi
-if grep -qE 'libswaylet_svg|librsvg' "/proc/$pid/maps"; then
-  echo "the SVG drawing is loaded although the star's picture was kept"
+if grep -qE 'librsvg|libxml2' "/proc/$pid/maps"; then
+  echo "the SVG drawing's libraries are loaded in the program"
   exit 1
 fi
 echo "swaylet started: $changed pixels drawn, second launch handed over, restarted from the kept picture"

@@ -2,7 +2,9 @@
 # Swaylet syncs its charms from a storage server of ours on 127.0.0.1 (run
 # inside scripts/with-test-desktop.sh):
 #  1. on start it syncs: the new charm's files appear in the cache and the menu
-#     and the views are refreshed;
+#     and the views are refreshed; the transfers and the star's drawing were
+#     the helper process's, so libcurl, its TLS libraries and librsvg never
+#     entered the program;
 #  2. started again with that charm saved as the hanging one, it hangs it from
 #     the cache at once, and the charm's new version on the server is picked up
 #     by the next sync, hung, and the old version's folder removed.
@@ -48,6 +50,9 @@ grep -q "GET /swaylet-api/storage/v1/object/public/swaylet-packs/catalog.json 20
   "$work/storage.log" || { echo "the catalogue did not come through the relay"; exit 1; }
 cmp -s "$root/sync-test-charm/1/art.svg" "$cache/sync-test-charm/1/art.svg" ||
   { echo "the cached picture differs from the served one"; exit 1; }
+if grep -E 'libcurl|libssl|libcrypto|libgnutls|librsvg|libxml2' "/proc/$first/maps"; then
+  storage_fail "the transfers' or the SVG drawing's libraries are loaded in the program"
+fi
 stop_app "$first"
 
 # 2. Saved as the hanging charm, it hangs from the cache; a new version follows.

@@ -16,6 +16,8 @@ std::filesystem::path program_dir() {
   return error ? std::filesystem::path() : program.parent_path();
 }
 
+}  // namespace
+
 std::vector<std::filesystem::path> candidates(std::string_view file_name,
                                               std::string_view build_dir) {
   std::vector<std::filesystem::path> found;
@@ -25,8 +27,6 @@ std::vector<std::filesystem::path> candidates(std::string_view file_name,
     found.push_back(std::filesystem::path(build_dir) / file_name);
   return found;
 }
-
-}  // namespace
 
 std::expected<void*, std::string> open_entry(std::string_view file_name, std::string_view build_dir,
                                              std::string_view what, const char* symbol) {

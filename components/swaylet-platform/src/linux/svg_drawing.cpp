@@ -1,24 +1,27 @@
 #include "swaylet_platform/x11/svg_drawing.hpp"
 
-#include "swaylet_platform/x11/module_loader.hpp"
-
-#ifndef SWAYLET_SVG_MODULE_BUILD_DIR
-#define SWAYLET_SVG_MODULE_BUILD_DIR ""
-#endif
+#include "swaylet_platform/svg_wire.hpp"
+#include "swaylet_platform/x11/worker_process.hpp"
 
 namespace swaylet_platform::x11::svg_drawing {
 
+namespace {
+
+// Far beyond what the drawing's own budget lets a picture cost, even on a
+// busy machine; a helper stuck longer is ended.
+constexpr std::chrono::seconds kTimeLimit{30};
+
+}  // namespace
+
 std::expected<swaylet_render::svg::Bitmap, std::string> draw(std::string_view svg,
                                                              std::uint32_t longest_side) {
-  static const std::expected<void*, std::string> entry = module_loader::open_entry(
-      kModuleName, SWAYLET_SVG_MODULE_BUILD_DIR, "SVG drawing", kEntryName);
-  if (!entry)
-    return std::unexpected(entry.error());
-  swaylet_render::svg::Bitmap picture;
-  std::string error;
-  if (!reinterpret_cast<Entry>(*entry)(svg, longest_side, &picture, &error))
-    return std::unexpected(std::move(error));
-  return picture;
+  auto answer = worker_process::exchange(svg_wire::request(svg, longest_side),
+                                         {.answer_limits = svg_wire::answer_limits(longest_side),
+                                          .time_limit = kTimeLimit,
+                                          .stop = {}});
+  if (!answer)
+    return std::unexpected(answer.error().text());
+  return svg_wire::read_answer(*answer, longest_side);
 }
 
 }  // namespace swaylet_platform::x11::svg_drawing

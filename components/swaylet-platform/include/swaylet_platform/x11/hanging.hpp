@@ -17,9 +17,10 @@ namespace swaylet_platform::x11::hanging {
 
 using Look = overlay::Look;
 
-// How charm pictures in SVG are drawn: by the SVG module (svg_drawing::draw)
-// unless the application sets a way that keeps what was drawn. Set it before
-// the first charm is made; an empty one restores the module. Main thread.
+// How charm pictures in SVG are drawn: by the helper process
+// (svg_drawing::draw) unless the application sets a way that keeps what was
+// drawn. Set it before the first charm is made; an empty one restores the
+// helper's. Main thread.
 using SvgDrawer = std::function<std::expected<swaylet_render::svg::Bitmap, std::string>(
     std::string_view svg, std::uint32_t longest_side)>;
 void set_svg_drawer(SvgDrawer drawer);

@@ -1,5 +1,4 @@
-// The server client's transfers with libcurl: a module the program loads at
-// its first request (see src/http_transport.hpp).
+#include "curl_transport.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -8,12 +7,8 @@
 #include <cctype>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <type_traits>
-
-#include "http_transport.hpp"
 
 namespace server {
 
@@ -63,12 +58,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
-// Called often while a transfer runs, and at least once a second while it
-// waits: a stop request aborts it from inside.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
@@ -84,62 +73,17 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 class CurlTransport final : public HttpTransport {
  public:
-  CurlTransport(CURL* handle, CURLM* multi, TransportSetup setup)
-      : handle_(handle), multi_(multi), setup_(std::move(setup)) {}
+  CurlTransport(CURL* handle, TransportSetup setup) : handle_(handle), setup_(std::move(setup)) {}
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
-  ~CurlTransport() override {
-    curl_easy_cleanup(handle_);
-    curl_multi_cleanup(multi_);
-  }
+  ~CurlTransport() override { curl_easy_cleanup(handle_); }
 
   Outcome send(const std::string& url, const Request& request) override;
 
  private:
-  CURLcode perform();
   CURL* handle_;
-  CURLM* multi_;
   TransportSetup setup_;
 };
-
-// The transfer of the prepared handle, run on the agent's own multi handle
-// so that a stop request can wake the wait for the network at once.
-CURLcode CurlTransport::perform() {
-  CURL* curl = handle_;
-  CURLM* multi = multi_;
-  if (setup_.stop.stop_requested())
-    return CURLE_ABORTED_BY_CALLBACK;
-  if (curl_multi_add_handle(multi, curl) != CURLM_OK)
-    return CURLE_FAILED_INIT;
-  CURLcode result = CURLE_OK;
-  {
-    std::stop_callback wake(setup_.stop, [multi] { curl_multi_wakeup(multi); });
-    while (true) {
-      int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
-        result = CURLE_FAILED_INIT;
-        break;
-      }
-      if (running == 0) {
-        int left = 0;
-        CURLMsg* message = curl_multi_info_read(multi, &left);
-        result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
-                                                                    : CURLE_FAILED_INIT;
-        break;
-      }
-      if (setup_.stop.stop_requested()) {
-        result = CURLE_ABORTED_BY_CALLBACK;
-        break;
-      }
-      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-        result = CURLE_FAILED_INIT;
-        break;
-      }
-    }
-  }
-  curl_multi_remove_handle(multi, curl);
-  return result;
-}
 
 Outcome CurlTransport::send(const std::string& url, const Request& request) {
   CURL* curl = handle_;
@@ -169,9 +113,6 @@ Outcome CurlTransport::send(const std::string& url, const Request& request) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &setup_.stop);
 
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
@@ -189,13 +130,9 @@ Outcome CurlTransport::send(const std::string& url, const Request& request) {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  const CURLcode code = perform();
+  // A stop ends the whole helper, so the transfer needs no way out of its own.
+  const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);
-  if (code == CURLE_ABORTED_BY_CALLBACK && setup_.stop.stop_requested()) {
-    RequestError error;
-    error.description = std::string(kStoppedText);
-    return std::unexpected(std::move(error));
-  }
 
   const bool cut_at_limit =
       code == CURLE_WRITE_ERROR && transfer.body_too_long && transfer.keep_body_prefix;
@@ -224,28 +161,18 @@ Outcome CurlTransport::send(const std::string& url, const Request& request) {
 
 }  // namespace
 
-}  // namespace server
-
-extern "C" __attribute__((visibility("default"))) server::HttpTransport* swaylet_http_transport_v1(
-    const server::TransportSetup& setup, std::string* error) {
+std::expected<std::unique_ptr<HttpTransport>, std::string> make_curl_transport(
+    const TransportSetup& setup) {
   // Once for the process, before any other call into libcurl.
   static std::once_flag initialised;
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (info == nullptr || info->ssl_version == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
-    *error = "TLS unavailable: no TLS support in libcurl";
-    return nullptr;
-  }
+  if (info == nullptr || info->ssl_version == nullptr || (info->features & CURL_VERSION_SSL) == 0)
+    return std::unexpected("TLS unavailable: no TLS support in libcurl");
   CURL* handle = curl_easy_init();
-  CURLM* multi = curl_multi_init();
-  if (handle == nullptr || multi == nullptr) {
-    curl_easy_cleanup(handle);
-    curl_multi_cleanup(multi);
-    *error = "TLS unavailable: could not create an HTTP client";
-    return nullptr;
-  }
-  return new server::CurlTransport(handle, multi, setup);
+  if (handle == nullptr)
+    return std::unexpected("TLS unavailable: could not create an HTTP client");
+  return std::make_unique<CurlTransport>(handle, setup);
 }
 
-// The entry's type is the one the program calls through.
-static_assert(std::is_same_v<decltype(&swaylet_http_transport_v1), server::HttpEntry>);
+}  // namespace server

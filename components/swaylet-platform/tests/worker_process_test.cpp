@@ -1,0 +1,203 @@
+#include "swaylet_platform/x11/worker_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "swaylet_platform/svg_wire.hpp"
+#include "swaylet_platform/x11/svg_drawing.hpp"
+#include "swaylet_render/svg.hpp"
+
+namespace {
+
+namespace worker_process = swaylet_platform::x11::worker_process;
+namespace worker_frame = swaylet_platform::worker_frame;
+using worker_process::WorkerError;
+using worker_process::WorkerPool;
+using namespace std::chrono_literals;
+
+// The request every stand-in helper below is sent: 13 bytes.
+const worker_frame::Message kRequest{"x"};
+// A good answer, {"ok"}, in printf's words.
+constexpr const char* kGoodAnswer = R"(printf 'SWK1\001\000\000\000\002\000\000\000ok')";
+
+// Answers of up to 1000 bytes within `limit`.
+worker_process::Exchange within(std::chrono::milliseconds limit, std::stop_token stop = {}) {
+  return {.answer_limits = {.max_fields = 4, .max_bytes = 1000}, .time_limit = limit, .stop = stop};
+}
+
+std::vector<std::string> shell(const std::string& script) {
+  return {"/bin/sh", "-c", script};
+}
+
+// A folder of the test's own for the stand-ins' notes.
+struct Scratch {
+  Scratch() {
+    path = std::filesystem::temp_directory_path() /
+           ("worker-test-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~Scratch() { std::filesystem::remove_all(path); }
+  std::string file(const char* name) const { return (path / name).string(); }
+  int lines(const char* name) const {
+    std::ifstream in(path / name);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+      ++count;
+    return count;
+  }
+  std::filesystem::path path;
+};
+
+// Whether the process whose number is in `file` ends (and is reaped) within 10 s.
+bool ends(const std::string& file) {
+  std::string pid;
+  for (int i = 0; i < 1000 && pid.empty(); ++i) {
+    std::ifstream(file) >> pid;
+    if (pid.empty())
+      std::this_thread::sleep_for(10ms);
+  }
+  if (pid.empty())
+    return false;
+  for (int i = 0; i < 1000; ++i) {
+    if (!std::filesystem::exists("/proc/" + pid))
+      return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(WorkerPool, AFaultyHelperIsAnErrorForItsRequestAndTheNextStartsAFreshOne) {
+  struct Case {
+    const char* what;
+    std::string script;
+    WorkerError::Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ends without answering", "head -c 13 >/dev/null; exit 3", WorkerError::Kind::no_answer,
+       "the helper ended without an answer"},
+      {"crashes mid-answer",
+       R"(head -c 13 >/dev/null; printf 'SWK1\001\000\000\000\005\000\000\000ab'; kill -9 $$)",
+       WorkerError::Kind::bad_answer, "the helper's answer was cut short"},
+      {"answers in another protocol", R"(head -c 13 >/dev/null; printf 'HTTP/1.1 200 OK\r\n')",
+       WorkerError::Kind::bad_answer, "the helper's answer is not a message"},
+      {"claims an answer of 2 GiB and waits",
+       R"(head -c 13 >/dev/null; printf 'SWK1\001\000\000\000\377\377\377\177'; exec sleep 30)",
+       WorkerError::Kind::bad_answer, "the helper's answer is too long"},
+      {"hangs", "head -c 13 >/dev/null; exec sleep 30", WorkerError::Kind::timed_out,
+       "the helper did not answer in time"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    // The first helper misbehaves; any later one answers well.
+    const std::string script = "if [ -e " + scratch.file("once") +
+                               " ]; then head -c 13 >/dev/null; " + kGoodAnswer +
+                               "; exec cat >/dev/null; else touch " + scratch.file("once") + "; echo $$ > " +
+                               scratch.file("pid") + "; " + c.script + "; fi";
+    WorkerPool pool(shell(script), 2, 20s);
+    const worker_process::Exchange how = within(2s);
+    const auto failed = pool.exchange(kRequest, how);
+    ASSERT_FALSE(failed) << c.what;
+    EXPECT_EQ(failed.error().kind, c.kind) << c.what;
+    EXPECT_EQ(failed.error().text(), c.text) << c.what;
+    EXPECT_TRUE(ends(scratch.file("pid"))) << c.what << ": the faulty helper is still running";
+    const auto next = pool.exchange(kRequest, how);
+    ASSERT_TRUE(next) << c.what << ": " << next.error().text();
+    EXPECT_EQ(*next, worker_frame::Message{"ok"}) << c.what;
+  }
+  WorkerPool missing({"/nonexistent/swaylet-worker"}, 1, 20s);
+  EXPECT_EQ(missing.exchange(kRequest, within(10s)).error().kind, WorkerError::Kind::cannot_start);
+}
+
+TEST(WorkerPool, AStopEndsTheRequestInFlightAndItsHelperAtOnce) {
+  Scratch scratch;
+  WorkerPool pool(shell("echo $$ > " + scratch.file("pid") + "; head -c 13 >/dev/null; exec sleep 60"),
+                  1, 20s);
+  std::stop_source stop;
+  auto answer = std::async(std::launch::async,
+                           [&] { return pool.exchange(kRequest, within(60s, stop.get_token())); });
+  // Stopped once the helper runs and has its request.
+  for (int i = 0; i < 1000 && !std::filesystem::exists(scratch.file("pid")); ++i)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(200ms);
+  stop.request_stop();
+  // Far sooner than the helper would answer or the request's time limit.
+  ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+  const auto stopped = answer.get();
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, WorkerError::Kind::stopped);
+  EXPECT_TRUE(ends(scratch.file("pid")));
+  // A request asked with a stopped token never reaches a helper.
+  EXPECT_EQ(pool.exchange(kRequest, within(60s, stop.get_token())).error().kind,
+            WorkerError::Kind::stopped);
+}
+
+TEST(WorkerPool, ABurstOfRequestsIsServedByTheHelperItStarted) {
+  Scratch scratch;
+  WorkerPool pool(
+      shell("echo started >> " + scratch.file("starts") +
+            R"sh(; while [ "$(head -c 13 | wc -c)" -eq 13 ]; do )sh" + kGoodAnswer + "; done"),
+      2, 20s);
+  for (int i = 0; i < 5; ++i) {
+    const auto answer = pool.exchange(kRequest, within(10s));
+    ASSERT_TRUE(answer) << answer.error().text();
+  }
+  EXPECT_EQ(scratch.lines("starts"), 1);
+}
+
+TEST(Worker, EndsWhenIdleAndWhenItsInputCloses) {
+  const auto program = worker_process::locate();
+  ASSERT_TRUE(program) << program.error().text();
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="red"/></svg>)";
+  struct Case {
+    const char* what;
+    const char* idle_ms;
+    bool close_the_pool;
+  };
+  for (const Case& c : {Case{"idle", "300", false}, Case{"input closed", "60000", true}}) {
+    Scratch scratch;
+    // The helper's path goes in as the shell's $0.
+    auto pool = std::make_unique<WorkerPool>(
+        std::vector<std::string>{"/bin/sh", "-c",
+                                 "echo $$ > " + scratch.file("pid") + "; exec \"$0\" " + c.idle_ms,
+                                 program->string()},
+        1, 20s);
+    const auto answer =
+        pool->exchange(swaylet_platform::svg_wire::request(svg, 20),
+                       {.answer_limits = swaylet_platform::svg_wire::answer_limits(20),
+                        .time_limit = 30s,
+                        .stop = {}});
+    ASSERT_TRUE(answer) << c.what << ": " << answer.error().text();
+    if (c.close_the_pool)
+      pool.reset();
+    EXPECT_TRUE(ends(scratch.file("pid"))) << c.what;
+  }
+}
+
+TEST(SvgDrawing, DrawsInTheHelperAsTheDrawingItselfDoesWithItsRefusals) {
+  const std::string star =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 10"><path d="M0 0L20 5L0 10z" fill="#fc0"/></svg>)";
+  const std::string escaped =
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><style>rect{fill:\75rl(x)}</style><rect width="5" height="5"/></svg>)";
+  for (const std::string& svg : {star, escaped, std::string("not svg")}) {
+    for (std::uint32_t side : {1u, 64u, 2049u}) {
+      const auto drawn = swaylet_platform::x11::svg_drawing::draw(svg, side);
+      const auto expected = swaylet_render::svg::rasterize_svg(svg, side);
+      ASSERT_EQ(drawn.has_value(), expected.has_value()) << svg << " at " << side;
+      if (expected)
+        EXPECT_EQ(*drawn, *expected) << svg << " at " << side;
+      else
+        EXPECT_EQ(drawn.error(), expected.error().text()) << svg << " at " << side;
+    }
+  }
+}
+
+}  // namespace
