@@ -99,16 +99,17 @@ TEST(WorkerPool, AFaultyHelperIsAnErrorForItsRequestAndTheNextStartsAFreshOne) {
     // The first helper misbehaves; any later one answers well.
     const std::string script = "if [ -e " + scratch.file("once") +
                                " ]; then head -c 13 >/dev/null; " + kGoodAnswer +
-                               "; exec cat >/dev/null; else touch " + scratch.file("once") + "; echo $$ > " +
-                               scratch.file("pid") + "; " + c.script + "; fi";
+                               "; exec cat >/dev/null; else touch " + scratch.file("once") +
+                               "; echo $$ > " + scratch.file("pid") + "; " + c.script + "; fi";
     WorkerPool pool(shell(script), 2, 20s);
-    const worker_process::Exchange how = within(2s);
-    const auto failed = pool.exchange(kRequest, how);
+    // Only the helper that hangs meets the time limit.
+    const bool hangs = c.kind == WorkerError::Kind::timed_out;
+    const auto failed = pool.exchange(kRequest, within(hangs ? 1s : 30s));
     ASSERT_FALSE(failed) << c.what;
     EXPECT_EQ(failed.error().kind, c.kind) << c.what;
     EXPECT_EQ(failed.error().text(), c.text) << c.what;
     EXPECT_TRUE(ends(scratch.file("pid"))) << c.what << ": the faulty helper is still running";
-    const auto next = pool.exchange(kRequest, how);
+    const auto next = pool.exchange(kRequest, within(30s));
     ASSERT_TRUE(next) << c.what << ": " << next.error().text();
     EXPECT_EQ(*next, worker_frame::Message{"ok"}) << c.what;
   }
@@ -118,8 +119,8 @@ TEST(WorkerPool, AFaultyHelperIsAnErrorForItsRequestAndTheNextStartsAFreshOne) {
 
 TEST(WorkerPool, AStopEndsTheRequestInFlightAndItsHelperAtOnce) {
   Scratch scratch;
-  WorkerPool pool(shell("echo $$ > " + scratch.file("pid") + "; head -c 13 >/dev/null; exec sleep 60"),
-                  1, 20s);
+  WorkerPool pool(
+      shell("echo $$ > " + scratch.file("pid") + "; head -c 13 >/dev/null; exec sleep 60"), 1, 20s);
   std::stop_source stop;
   auto answer = std::async(std::launch::async,
                            [&] { return pool.exchange(kRequest, within(60s, stop.get_token())); });
@@ -150,6 +151,27 @@ TEST(WorkerPool, ABurstOfRequestsIsServedByTheHelperItStarted) {
     ASSERT_TRUE(answer) << answer.error().text();
   }
   EXPECT_EQ(scratch.lines("starts"), 1);
+}
+
+TEST(WorkerPool, ASlowRequestDoesNotHoldBackAnotherThreads) {
+  Scratch scratch;
+  // The first helper started answers only once the test says so; any other
+  // answers at once.
+  const std::string script =
+      "if [ -e " + scratch.file("once") + " ]; then head -c 13 >/dev/null; " + kGoodAnswer +
+      "; exec cat >/dev/null; else touch " + scratch.file("once") +
+      "; head -c 13 >/dev/null; while [ ! -e " + scratch.file("go") + " ]; do sleep 0.05; done; " +
+      kGoodAnswer + "; exec cat >/dev/null; fi";
+  WorkerPool pool(shell(script), 2, 20s);
+  auto slow = std::async(std::launch::async, [&] { return pool.exchange(kRequest, within(60s)); });
+  for (int i = 0; i < 1000 && !std::filesystem::exists(scratch.file("once")); ++i)
+    std::this_thread::sleep_for(10ms);
+  const auto quick = pool.exchange(kRequest, within(60s));
+  ASSERT_TRUE(quick) << quick.error().text();
+  EXPECT_NE(slow.wait_for(0s), std::future_status::ready);
+  std::ofstream(scratch.file("go")) << "go";
+  const auto late = slow.get();
+  EXPECT_TRUE(late) << late.error().text();
 }
 
 TEST(Worker, EndsWhenIdleAndWhenItsInputCloses) {
