@@ -136,17 +136,19 @@ std::expected<WorkerPool::Worker, WorkerError> WorkerPool::start() const {
   // Signals go through the process's descriptor, so they can never reach
   // another process that took its number after it was reaped.
   const int pidfd = open_pidfd(pid);
+  if (pidfd < 0) {
+    // Not reaped yet, so the number is still the helper's.
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(ends[0]);
+    return std::unexpected(failure(WorkerError::Kind::cannot_start));
+  }
   // Reaped as soon as it ends, whoever ends it.
   std::thread([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  if (pidfd < 0) {
-    kill(pid, SIGKILL);
-    close(ends[0]);
-    return std::unexpected(failure(WorkerError::Kind::cannot_start));
-  }
   fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   return Worker{pid, pidfd, ends[0], Clock::now()};
 }
