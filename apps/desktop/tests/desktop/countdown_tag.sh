@@ -142,7 +142,10 @@ win_x="$X" win_y="$Y" win_w="$WIDTH" win_h="$HEIGHT"
 wait_for 60 settings_drawn "$work/main.png" || fail "the main window's page was not drawn"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key Tab Tab Tab Tab Tab Return
-sleep 2
+# The page is there once its list of coming festivals shows the test's, near;
+# after a fixed pause a busy machine could take the Tabs before the page is drawn.
+greetings_drawn() { window_shot "$work/greetings.png" && find_colour "$work/greetings.png" "#fff3d6" 2%; }
+wait_for 30 greetings_drawn || { window_shot "$out/$name-page.png"; fail "the greetings page was not drawn"; }
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
 two_times() { python3 -c 'import json,sys; sys.exit(len(json.load(open(sys.argv[1]))["greetings"]["times"]) != 2)' "$state"; }
 wait_for 10 two_times || { window_shot "$out/$name-page.png"; fail "adding a time did not reach state.json"; }
