@@ -115,6 +115,10 @@ xdotool mousedown 1
 held_at=$SECONDS
 wait_until 3 "the tag hidden while the charm is held" tag_hidden
 ((SECONDS - held_at <= 2)) || fail "the tag took $((SECONDS - held_at)) s to hide"
+# Held well past a tap's length: the charm times a press by the frames that see
+# it go down and up, and a release straight after the tag hid read as a tap on
+# a busy machine, which opened the bubble and kept the tag hidden.
+sleep 1
 xdotool mouseup 1
 pointer_away
 wait_until 5 "the tag back after letting go" tag_shown
