@@ -4,9 +4,14 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <string_view>
 
+#include "swaylet_platform/x11/engine_memory.hpp"
 #include "swaylet_shell/app_folder.hpp"
 #include "swaylet_shell/bridge.hpp"
 #include "swaylet_shell/gl_vendors.hpp"
@@ -124,6 +129,10 @@ struct Shell::Impl {
   // application tens of megabytes.
   std::unique_ptr<WebEngine> web_engine;
   guint release_web_context = 0;
+  // The files the engine's first load mapped: what it may give back once let
+  // go (its libraries stay loaded).
+  std::optional<swaylet_platform::x11::engine_memory::MappedFiles> engine_files;
+  guint hand_back_engine_memory = 0;
   GdkPixbuf* icon = nullptr;
   std::map<std::string, InlineCommand, std::less<>> inline_commands;
   std::map<std::string, TaskCommand, std::less<>> task_commands;
@@ -233,7 +242,41 @@ namespace {
 
 // How long the web engine stays after the last window closed: reopening the
 // main window soon after closing it costs no start-up of the engine.
+// SWAYLET_WEB_ENGINE_LINGER (whole seconds) shortens it for tests and the
+// bench.
 constexpr guint kWebContextLingerSeconds = 60;
+
+guint web_context_linger_seconds() {
+  const char* value = std::getenv("SWAYLET_WEB_ENGINE_LINGER");
+  if (!value)
+    return kWebContextLingerSeconds;
+  guint seconds = 0;
+  const std::string_view text(value);
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+      seconds > kWebContextLingerSeconds) {
+    log_line(
+        "SWAYLET_WEB_ENGINE_LINGER is not a number of seconds up to 60; the engine stays 60 s");
+    return kWebContextLingerSeconds;
+  }
+  return seconds;
+}
+
+// The engine's processes end after it is let go, and what their ending runs
+// in this process (closing their connections, the engine's last collections)
+// reads the engine's code again: its memory is handed back once that is over.
+constexpr guint kHandBackDelaySeconds = 5;
+
+gboolean on_hand_back_engine_memory(gpointer data) {
+  auto* impl = static_cast<Shell::Impl*>(data);
+  impl->hand_back_engine_memory = 0;
+  if (!impl->web_engine && impl->engine_files) {
+    namespace engine_memory = swaylet_platform::x11::engine_memory;
+    if (auto handback = engine_memory::hand_back(*impl->engine_files); !handback)
+      log_line(std::string(engine_memory::message(handback.error())));
+  }
+  return G_SOURCE_REMOVE;
+}
 
 gboolean on_release_web_context(gpointer data) {
   auto* impl = static_cast<Shell::Impl*>(data);
@@ -241,6 +284,10 @@ gboolean on_release_web_context(gpointer data) {
   if (impl->windows.empty()) {
     // With no view left, letting go of the engine ends its processes.
     impl->web_engine.reset();
+    if (impl->engine_files && impl->hand_back_engine_memory == 0) {
+      impl->hand_back_engine_memory =
+          g_timeout_add_seconds(kHandBackDelaySeconds, &on_hand_back_engine_memory, impl);
+    }
   }
   return G_SOURCE_REMOVE;
 }
@@ -258,18 +305,30 @@ std::expected<WebEngine*, std::string> Shell::Impl::ensure_web_engine() {
   // they outlive the process.
   WebEngineSetup setup{data_dir, cache_dir, std::string(kAppScheme),
                        [this](std::string_view uri) { return serve(uri); }};
+  namespace engine_memory = swaylet_platform::x11::engine_memory;
+  // What the process maps before the engine's first load is the program's
+  // own and GTK's, never to be given back.
+  std::optional<engine_memory::MappedFiles> before;
+  if (!engine_files) {
+    if (auto mapped = engine_memory::mapped_files())
+      before = std::move(*mapped);
+  }
   auto engine = load_web_engine(setup);
   show_gl_vendors_again();
   if (!engine)
     return std::unexpected(engine.error());
   web_engine = std::move(*engine);
+  if (before) {
+    if (auto after = engine_memory::mapped_files())
+      engine_files = engine_memory::brought(*before, *after);
+  }
   return web_engine.get();
 }
 
 void Shell::Impl::release_web_context_later() {
   if (release_web_context == 0 && web_engine) {
     release_web_context =
-        g_timeout_add_seconds(kWebContextLingerSeconds, &on_release_web_context, this);
+        g_timeout_add_seconds(web_context_linger_seconds(), &on_release_web_context, this);
   }
 }
 
@@ -349,6 +408,8 @@ Shell::~Shell() {
     g_object_unref(impl_->icon);
   if (impl_->release_web_context != 0)
     g_source_remove(impl_->release_web_context);
+  if (impl_->hand_back_engine_memory != 0)
+    g_source_remove(impl_->hand_back_engine_memory);
   impl_->web_engine.reset();
 }
 

@@ -3,6 +3,9 @@
 # scripts/with-test-desktop.sh): a bare second launch of "swaylet" opens the
 # main window at the appearance settings; the size slider moved with the
 # pointer and then with the keyboard saves each new value to state.json.
+# Closed as a user closes it (asked as a window manager asks), the window's web
+# engine is let go and its libraries' pages leave the application's memory;
+# opened again, the window draws its page as before.
 set -euo pipefail
 app="$1"
 out="$2"
@@ -15,7 +18,8 @@ size_scale() {
   sed -n 's/^ *"sizeScale": *\([0-9.]*\),\{0,1\}$/\1/p' "$state"
 }
 
-"$app" &
+# The engine is let go a second after the last web view closed.
+SWAYLET_WEB_ENGINE_LINGER=1 "$app" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
@@ -55,3 +59,31 @@ wait_for 10 saved 2.55 || {
 window_shot "$shot"
 kill -0 "$pid" || { echo "swaylet ended"; exit 1; }
 echo "the size slider saved sizeScale 2.6, then 2.55 (was $before); screenshot $shot"
+
+# The resident kB of the web engine's two big libraries in the application.
+engine_resident_kb() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { engine = ($6 ~ /\/lib(webkit2gtk|javascriptcoregtk)-/) }
+       engine && /^Rss:/ { kb += $2 } END { print kb + 0 }' "/proc/$pid/smaps"
+}
+open_kb="$(engine_resident_kb)"
+ask_to_close "$window"
+main_window_gone() { [[ -z "$(window_with_role main)" ]]; }
+wait_for 10 main_window_gone || { echo "the main window did not close when asked"; exit 1; }
+engine_gone() { [[ -z "$(pgrep -P "$pid" || true)" ]]; }
+wait_for 30 engine_gone || { echo "the web engine's processes did not end: $(pgrep -a -P "$pid")"; exit 1; }
+# What stays is the data the loader relocated (about 3.5 MB); the code and
+# read-only data (about 35 MB) are read back only when used again.
+let_go() { (($(engine_resident_kb) < 8 * 1024)); }
+wait_for 20 let_go || {
+  echo "the web engine's libraries hold $(engine_resident_kb) kB after the engine was let go (${open_kb} kB open)"
+  exit 1
+}
+closed_kb="$(engine_resident_kb)"
+open_main_window "$app" || { echo "the main window did not open again"; exit 1; }
+# The size now fills most of its track: a track's bare part, however short.
+tracks_drawn() {
+  found_w=0
+  window_shot "$1" && { find_colour "$1" "#dcd8e6" || true; } && ((found_w > 50))
+}
+wait_for 60 tracks_drawn "$shot" || { echo "the settings page was not drawn again (see $shot)"; exit 1; }
+echo "closed, the engine's libraries went from ${open_kb} kB to ${closed_kb} kB resident; opened again, the page was drawn"
