@@ -99,30 +99,6 @@ sleep 8  # the nudge of showing dies down; oneko's cat falls asleep
 
 # shellcheck source=bench/process_tree.sh
 source "$(dirname "${BASH_SOURCE[0]}")/process_tree.sh"
-ticks() {  # user + system clock ticks of a tree
-  local total=0
-  for p in $(tree "$1"); do
-    [[ -r /proc/$p/stat ]] || continue
-    local rest
-    rest="$(sed 's/^.*) //' "/proc/$p/stat")"
-    read -r -a f <<<"$rest"
-    total=$((total + f[11] + f[12]))
-  done
-  echo "$total"
-}
-switches() {  # context switches of every thread of a tree
-  local total=0
-  for p in $(tree "$1"); do
-    for s in /proc/$p/task/*/status; do
-      [[ -r $s ]] || continue
-      total=$((total + $(awk '/_ctxt_switches/ { n += $2 } END { print n + 0 }' "$s")))
-    done
-  done
-  echo "$total"
-}
-wakeups() {  # times the main thread blocked and was woken
-  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"
-}
 tree_memory_kb() {  # "RSS PSS" of a tree
   local rss=0 pss=0 r q
   for p in $(tree "$1"); do

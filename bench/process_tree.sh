@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared by the measuring scripts of bench/ (sourced, not run): a process and
-# what it started, and their memory.
+# what it started, their memory and the CPU they use.
 
 # A process and its descendants, one id a line, the process first.
 tree() {
@@ -22,4 +22,34 @@ process_memory_kb() {
     pss=$(awk '/^Pss:/ { print $2; exit }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
   fi
   echo "$rss ${pss:-0} $anon $file $shmem"
+}
+
+# The user and system clock ticks of a tree.
+ticks() {
+  local total=0
+  for p in $(tree "$1"); do
+    [[ -r /proc/$p/stat ]] || continue
+    local rest
+    rest="$(sed 's/^.*) //' "/proc/$p/stat")"
+    read -r -a f <<<"$rest"
+    total=$((total + f[11] + f[12]))
+  done
+  echo "$total"
+}
+
+# The context switches of every thread of a tree.
+switches() {
+  local total=0
+  for p in $(tree "$1"); do
+    for s in /proc/$p/task/*/status; do
+      [[ -r $s ]] || continue
+      total=$((total + $(awk '/_ctxt_switches/ { n += $2 } END { print n + 0 }' "$s")))
+    done
+  done
+  echo "$total"
+}
+
+# The times a process's main thread blocked and was woken.
+wakeups() {
+  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"
 }
