@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -133,6 +135,7 @@ struct Shell::Impl {
   // go (its libraries stay loaded).
   std::optional<swaylet_platform::x11::engine_memory::MappedFiles> engine_files;
   guint hand_back_engine_memory = 0;
+  std::size_t hand_backs_done = 0;
   GdkPixbuf* icon = nullptr;
   std::map<std::string, InlineCommand, std::less<>> inline_commands;
   std::map<std::string, TaskCommand, std::less<>> task_commands;
@@ -264,16 +267,21 @@ guint web_context_linger_seconds() {
 
 // The engine's processes end after it is let go, and what their ending runs
 // in this process (closing their connections, the engine's last collections)
-// reads the engine's code again: its memory is handed back once that is over.
-constexpr guint kHandBackDelaySeconds = 5;
+// reads the engine's code again: its memory is handed back once that should
+// be over, and again later for a machine so busy that it was not.
+constexpr guint kHandBackDelaysSeconds[] = {5, 25};
 
 gboolean on_hand_back_engine_memory(gpointer data) {
   auto* impl = static_cast<Shell::Impl*>(data);
   impl->hand_back_engine_memory = 0;
-  if (!impl->web_engine && impl->engine_files) {
-    namespace engine_memory = swaylet_platform::x11::engine_memory;
-    if (auto handback = engine_memory::hand_back(*impl->engine_files); !handback)
-      log_line(std::string(engine_memory::message(handback.error())));
+  if (impl->web_engine || !impl->engine_files)
+    return G_SOURCE_REMOVE;
+  namespace engine_memory = swaylet_platform::x11::engine_memory;
+  if (auto handback = engine_memory::hand_back(*impl->engine_files); !handback)
+    log_line(std::string(engine_memory::message(handback.error())));
+  if (++impl->hand_backs_done < std::size(kHandBackDelaysSeconds)) {
+    impl->hand_back_engine_memory = g_timeout_add_seconds(
+        kHandBackDelaysSeconds[impl->hand_backs_done], &on_hand_back_engine_memory, impl);
   }
   return G_SOURCE_REMOVE;
 }
@@ -284,9 +292,12 @@ gboolean on_release_web_context(gpointer data) {
   if (impl->windows.empty()) {
     // With no view left, letting go of the engine ends its processes.
     impl->web_engine.reset();
-    if (impl->engine_files && impl->hand_back_engine_memory == 0) {
+    if (impl->engine_files) {
+      if (impl->hand_back_engine_memory != 0)
+        g_source_remove(impl->hand_back_engine_memory);
+      impl->hand_backs_done = 0;
       impl->hand_back_engine_memory =
-          g_timeout_add_seconds(kHandBackDelaySeconds, &on_hand_back_engine_memory, impl);
+          g_timeout_add_seconds(kHandBackDelaysSeconds[0], &on_hand_back_engine_memory, impl);
     }
   }
   return G_SOURCE_REMOVE;

@@ -69,12 +69,12 @@ open_kb="$(engine_resident_kb)"
 ask_to_close "$window"
 main_window_gone() { [[ -z "$(window_with_role main)" ]]; }
 wait_for 10 main_window_gone || { echo "the main window did not close when asked"; exit 1; }
-engine_gone() { [[ -z "$(pgrep -P "$pid" || true)" ]]; }
+engine_gone() { ! pgrep -P "$pid" "^WebKit" >/dev/null; }
 wait_for 30 engine_gone || { echo "the web engine's processes did not end: $(pgrep -a -P "$pid")"; exit 1; }
 # What stays is the data the loader relocated (about 3.5 MB); the code and
 # read-only data (about 35 MB) are read back only when used again.
 let_go() { (($(engine_resident_kb) < 8 * 1024)); }
-wait_for 20 let_go || {
+wait_for 40 let_go || {
   echo "the web engine's libraries hold $(engine_resident_kb) kB after the engine was let go (${open_kb} kB open)"
   exit 1
 }
