@@ -118,8 +118,8 @@ drawn=$((SECONDS - opened))
 waited=$(settle)
 report "main window open (page drawn within ${drawn} s, settled ${waited} s later, $(load))"
 
-# The web engine's processes: what the application started besides itself.
-engine_processes() { [[ -n "$(pgrep -P "$app_pid" || true)" ]]; }
+# The web engine's processes (the application also starts its own helper).
+engine_processes() { pgrep -P "$app_pid" '^WebKit' >/dev/null; }
 engine_gone() { ! engine_processes; }
 main_window_gone() { [[ -z "$(window_with_role main)" ]]; }
 closed=$SECONDS
@@ -128,7 +128,8 @@ wait_for 10 main_window_gone ||
   { echo "[swaylet] the main window did not close" >&2; exit 1; }
 wait_for $((linger + 30)) engine_gone || { echo "[swaylet] the web engine was not let go" >&2; exit 1; }
 let_go=$((SECONDS - closed))
-# The application hands back the engine's memory 5 s after letting it go.
+# The application hands back the engine's memory 5 s after letting it go
+# (and again 25 s later).
 sleep 6
 waited=$(settle)
 # CPU and wake-ups over a quiet spell, as idle_side_by_side.sh measures them.
