@@ -250,9 +250,18 @@ double CharmOverlay::tick(OverlayHost& host, CharmActivity& activity, PendingEve
       }
     }
   } else if (press.pressing()) {
+    const float moved_while_held = press.current()->max_distance;
     press.move_to(p.x, p.y, t);
     const swaylet_core::input::Press done = *press.take();
-    const bool tap = done.max_distance <= kTapDistance && t - done.press_time <= kTapTime;
+    // Timed and measured by the release itself where the panel heard it: the
+    // ticks that saw the press and the release may lie far apart on a busy
+    // machine, and the pointer may have left since, so a quick click would
+    // read as a hold or a throw.
+    const bool tap =
+        m.left_release ? std::max(moved_while_held,
+                                  static_cast<float>(m.left_release->moved / s)) <= kTapDistance &&
+                             m.left_release->held_seconds <= kTapTime
+                       : done.max_distance <= kTapDistance && t - done.press_time <= kTapTime;
     if (done.on_pin) {
       placement.x_fraction = pin.x / std::max(display.width, 1.0f);
       events.placement = placement;

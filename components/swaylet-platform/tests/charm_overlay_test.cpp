@@ -16,7 +16,12 @@ struct FakeHost final : OverlayHost {
   CharmOverlay* overlay = nullptr;
   double clock = 100.0;
   std::uint32_t second_of_day = 8 * 3600;
-  PointerReading reading{-5000.0, -5000.0};
+  PointerReading reading = [] {
+    PointerReading far;
+    far.x = -5000.0;
+    far.y = -5000.0;
+    return far;
+  }();
   std::vector<bool> catching_calls;
   int renders = 0;
   int hides = 0;
@@ -111,7 +116,12 @@ class TickTest : public testing::Test {
 
   double tick_at(double x, double y, bool left = false, bool right = false, bool command = false) {
     host_.clock += kTick;
-    host_.reading = {x, y, left, right, command};
+    host_.reading = PointerReading{};
+    host_.reading.x = x;
+    host_.reading.y = y;
+    host_.reading.left = left;
+    host_.reading.right = right;
+    host_.reading.command = command;
     return overlay_.tick(host_, activity_, events_, flags_);
   }
 
@@ -181,6 +191,43 @@ INSTANTIATE_TEST_SUITE_P(Clicks, TapOrThrowTest,
                                          ClickCase{"five_points", 5.0f, 0.2, false},
                                          ClickCase{"held_too_long", 0.0f, 0.45, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A release read by a tick that came late, as on a busy machine: the panel
+// heard when and where the button went up.
+struct LateReadCase {
+  const char* name;
+  double read_after;   // from the tick that saw the press
+  float pointer_away;  // where the pointer is by then, in points from the press
+  std::optional<LeftRelease> heard;
+  bool tap;
+};
+
+class LateReadTest : public TickTest, public testing::WithParamInterface<LateReadCase> {};
+
+TEST_P(LateReadTest, TapsByTheReleaseTheServerTold) {
+  const LateReadCase& c = GetParam();
+  const Vec2 at = centre();
+  tick_at(at.x, at.y);
+  tick_at(at.x, at.y, true);
+  host_.clock += c.read_after;
+  host_.reading = PointerReading{};
+  host_.reading.x = at.x + c.pointer_away;
+  host_.reading.y = at.y;
+  host_.reading.left_release = c.heard;
+  overlay_.tick(host_, activity_, events_, flags_);
+  ASSERT_FALSE(overlay_.press.pressing());
+  EXPECT_EQ(events_.tap.has_value(), c.tap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, LateReadTest,
+    testing::Values(LateReadCase{"quick_click", 0.6, 0.0f, LeftRelease{0.1, 0.0}, true},
+                    LateReadCase{"quick_click_pointer_gone", 0.6, 300.0f, LeftRelease{0.1, 1.0},
+                                 true},
+                    LateReadCase{"held_long", 0.6, 0.0f, LeftRelease{0.5, 0.0}, false},
+                    LateReadCase{"moved_before_release", 0.05, 0.0f, LeftRelease{0.1, 12.0}, false},
+                    LateReadCase{"release_not_heard", 0.6, 0.0f, std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TickTest, TapStartsTheRitualInsteadOfABounceAndReportsThePointBelowTheCharm) {
   activity_.has_ritual = true;

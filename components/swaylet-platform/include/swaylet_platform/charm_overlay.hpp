@@ -31,12 +31,22 @@ using swaylet_physics::Vec2;
 // One reading of the pointer: desktop pixels (the convention of DisplayInfo:
 // from the top left of the desktop, y downward) and the buttons and the
 // modifier that the tick looks at.
+// The left button's last release as the display server told it: how long after
+// its press and how far from it (desktop pixels). A busy machine may run the
+// tick that reads it well after the release, with the pointer gone elsewhere.
+struct LeftRelease {
+  double held_seconds = 0.0;
+  double moved = 0.0;
+};
+
 struct PointerReading {
   double x = 0.0;
   double y = 0.0;
   bool left = false;
   bool right = false;
   bool command = false;  // the key that keeps the charm from stepping aside (Control here)
+  // Set once, by the first reading after a release whose press was heard too.
+  std::optional<LeftRelease> left_release;
 };
 
 // The point just below a tapped charm, in desktop pixels, and the display's scale.

@@ -209,6 +209,7 @@ class Panel final : public OverlayHost {
     reading.left = (mask & Button1Mask) != 0 || std::exchange(left_pressed_, false);
     reading.right = (mask & Button3Mask) != 0 || std::exchange(right_pressed_, false);
     reading.command = (mask & ControlMask) != 0;
+    reading.left_release = std::exchange(left_release_, std::nullopt);
     return reading;
   }
 
@@ -276,6 +277,8 @@ class Panel final : public OverlayHost {
     right_down_ = false;
     left_pressed_ = false;
     right_pressed_ = false;
+    left_press_.reset();
+    left_release_.reset();
   }
   bool xwayland() const { return xwayland_; }
 
@@ -546,6 +549,7 @@ class Panel final : public OverlayHost {
     reading.left = left_down_ || std::exchange(left_pressed_, false);
     reading.right = right_down_ || std::exchange(right_pressed_, false);
     reading.command = control_;
+    reading.left_release = std::exchange(left_release_, std::nullopt);
     return reading;
   }
 
@@ -565,12 +569,36 @@ class Panel final : public OverlayHost {
     start_frame_timer();
   }
 
+  // The events' places are in the window's points; the release's distance is
+  // given in desktop pixels, as the pointer's readings are.
+  void heard_left(const GdkEventButton& event, bool down) {
+    if (down) {
+      left_press_ = HeardPress{event.time, event.x_root, event.y_root};
+      left_release_.reset();
+      return;
+    }
+    if (!left_press_) {
+      return;
+    }
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    const double scale = gdk != nullptr ? gdk_window_get_scale_factor(gdk) : 1.0;
+    const guint32 held_ms = event.time - left_press_->time;
+    left_release_ = LeftRelease{
+        .held_seconds = held_ms / 1000.0,
+        .moved = std::hypot(event.x_root - left_press_->x, event.y_root - left_press_->y) * scale,
+    };
+    left_press_.reset();
+  }
+
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<Panel*>(data);
     const bool down = event->type == GDK_BUTTON_PRESS;
     if (event->button == 1) {
       self->left_pressed_ = self->left_pressed_ || down;
       self->left_down_ = down;
+      if (down || event->type == GDK_BUTTON_RELEASE) {
+        self->heard_left(*event, down);
+      }
     } else if (event->button == 3) {
       self->right_pressed_ = self->right_pressed_ || down;
       self->right_down_ = down;
@@ -649,6 +677,14 @@ class Panel final : public OverlayHost {
   std::optional<std::vector<cairo_rectangle_int_t>> shape_;
   bool left_pressed_ = false;
   bool right_pressed_ = false;
+  // The left press heard last (server time and place), until its release.
+  struct HeardPress {
+    guint32 time = 0;
+    double x = 0.0;
+    double y = 0.0;
+  };
+  std::optional<HeardPress> left_press_;
+  std::optional<LeftRelease> left_release_;
   bool left_down_ = false;
   bool right_down_ = false;
   bool control_ = false;
