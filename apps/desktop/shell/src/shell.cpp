@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "swaylet_platform/x11/engine_memory.hpp"
 #include "swaylet_shell/app_folder.hpp"
@@ -150,7 +151,10 @@ struct Shell::Impl {
   }
 
   std::expected<WebEngine*, std::string> ensure_web_engine();
+  // The engine is let go a while after the last window was closed or hidden.
   void release_web_context_later();
+  bool any_window_shown() const;
+  bool letting_go_of_hidden_windows = false;
   SchemeResponse serve(std::string_view uri) const;
   void dispatch(WebWindow& window, std::string_view message_json, Responder responder);
   void evaluate(WebWindow& window, const std::string& script) { window.view->evaluate(script); }
@@ -212,12 +216,14 @@ void on_window_destroyed(GtkWidget* widget, gpointer data) {
   if (found == impl->windows.end() || found->second->window != widget)
     return;
   impl->windows.erase(found);
+  if (impl->letting_go_of_hidden_windows)
+    return;
+  if (!impl->any_window_shown())
+    impl->release_web_context_later();
   // Closing the last window asks to exit without a code; the application
   // stays in the status bar.
-  if (impl->windows.empty()) {
-    impl->release_web_context_later();
+  if (impl->windows.empty())
     impl->loop.request_exit(std::nullopt);
-  }
 }
 
 // Pages learn of the change at once, and pages loaded later from their scripts.
@@ -289,7 +295,18 @@ gboolean on_hand_back_engine_memory(gpointer data) {
 gboolean on_release_web_context(gpointer data) {
   auto* impl = static_cast<Shell::Impl*>(data);
   impl->release_web_context = 0;
-  if (impl->windows.empty()) {
+  if (!impl->any_window_shown()) {
+    // A window kept hidden for its next showing (the speech bubble after its
+    // first saying) would keep the engine and its processes for the
+    // program's life: it goes with the engine, and the application makes it
+    // again when it shows it next.
+    std::vector<GtkWidget*> hidden;
+    for (const auto& [label, window] : impl->windows)
+      hidden.push_back(window->window);
+    impl->letting_go_of_hidden_windows = true;
+    for (GtkWidget* window : hidden)
+      gtk_widget_destroy(window);  // erases itself from the map
+    impl->letting_go_of_hidden_windows = false;
     // With no view left, letting go of the engine ends its processes.
     impl->web_engine.reset();
     if (impl->engine_files) {
@@ -337,10 +354,18 @@ std::expected<WebEngine*, std::string> Shell::Impl::ensure_web_engine() {
 }
 
 void Shell::Impl::release_web_context_later() {
-  if (release_web_context == 0 && web_engine) {
-    release_web_context =
-        g_timeout_add_seconds(web_context_linger_seconds(), &on_release_web_context, this);
-  }
+  if (!web_engine)
+    return;
+  // The linger counts from the last window that went out of sight.
+  if (release_web_context != 0)
+    g_source_remove(release_web_context);
+  release_web_context =
+      g_timeout_add_seconds(web_context_linger_seconds(), &on_release_web_context, this);
+}
+
+bool Shell::Impl::any_window_shown() const {
+  return std::ranges::any_of(
+      windows, [](const auto& entry) { return gtk_widget_get_visible(entry.second->window); });
 }
 
 SchemeResponse Shell::Impl::serve(std::string_view uri) const {
@@ -617,7 +642,10 @@ std::expected<void, std::string> Shell::show(std::string_view label) {
 
 std::expected<void, std::string> Shell::hide(std::string_view label) {
   SWAYLET_WINDOW_OR_FAIL(label);
+  const bool was_shown = gtk_widget_get_visible(window->window);
   gtk_widget_hide(window->window);
+  if (was_shown && !impl_->any_window_shown())
+    impl_->release_web_context_later();
   return {};
 }
 

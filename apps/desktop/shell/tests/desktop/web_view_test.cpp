@@ -198,6 +198,32 @@ TEST_F(WebView, WindowsShareOneWebProcessAndEachPageTalksToItsOwnWindow) {
   EXPECT_EQ(web_processes(), 1);
 }
 
+TEST_F(WebView, HiddenWindowsGoWithTheEngineOnceNoneIsShownAndComeBackWhenMadeAgain) {
+  // The engine lingers a second after the last window went out of sight.
+  setenv("SWAYLET_WEB_ENGINE_LINGER", "1", 1);
+  ASSERT_TRUE(shell_->create_window(window("main", "main")).has_value());
+  ASSERT_TRUE(shell_->create_window(window("saying", "main")).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready@main") && calls_.has("ready@saying"); }));
+
+  // While the main window shows, the hidden bubble and the engine stay.
+  ASSERT_TRUE(shell_->hide("saying").has_value());
+  wait_for([] { return false; }, 3s);
+  EXPECT_TRUE(shell_->has_window("saying"));
+  EXPECT_EQ(web_processes(), 1);
+
+  // Once nothing shows, the hidden window goes with the engine's processes.
+  ASSERT_TRUE(shell_->hide("main").has_value());
+  EXPECT_TRUE(wait_for([] { return shell_->window_labels().empty(); }, 10s));
+  EXPECT_TRUE(wait_for([] { return web_processes() == 0; }, 30s));
+
+  // Made again, the bubble's page loads and talks over the bridge.
+  calls_ = {};
+  ASSERT_TRUE(shell_->create_window(window("saying", "main")).has_value());
+  EXPECT_TRUE(wait_for([] { return calls_.has("ready@saying"); }));
+  EXPECT_EQ(web_processes(), 1);
+  unsetenv("SWAYLET_WEB_ENGINE_LINGER");
+}
+
 // The X side of our windows, read as a window manager or xprop would.
 struct XWindowFacts {
   Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
