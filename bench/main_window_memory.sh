@@ -10,14 +10,13 @@
 #
 #   scripts/with-test-desktop.sh --no-sound -- bench/main_window_memory.sh [build-dir] [max-settle-seconds]
 #
-# Then the main window is closed as a user closes it (asked as a window
-# manager asks), and once the web engine has let go (its processes ended, a few
-# seconds after the close with SWAYLET_WEB_ENGINE_LINGER, which the script
-# sets) the tree is reported again with the application's CPU, its main
-# thread's wake-ups and all its threads' context switches a second. The main window is opened again, and a tap on
-# the charm opens its speech bubble, a second web view beside the main
-# window, and the tree is reported again; then both are closed and the
-# script says whether the engine let go.
+# Then a tap on the charm opens its speech bubble, a second web view beside
+# the main window, and the tree is reported again. Last, the main window is
+# closed as a user closes it (asked as a window manager asks), and once the
+# bubble has hidden and the web engine has let go (its processes ended, a few
+# seconds later with SWAYLET_WEB_ENGINE_LINGER, which the script sets), the
+# application is reported again with its CPU, its main thread's wake-ups and
+# all its threads' context switches a second.
 #
 # With SWAYLET_BENCH_TOP=N, each process's N largest mappings by RSS follow
 # (files by name, anonymous memory as one line).
@@ -122,31 +121,6 @@ report "main window open (page drawn within ${drawn} s, settled ${waited} s late
 engine_processes() { pgrep -P "$app_pid" '^WebKit' >/dev/null; }
 engine_gone() { ! engine_processes; }
 main_window_gone() { [[ -z "$(window_with_role main)" ]]; }
-closed=$SECONDS
-ask_to_close "$window"
-wait_for 10 main_window_gone ||
-  { echo "[swaylet] the main window did not close" >&2; exit 1; }
-wait_for $((linger + 30)) engine_gone || { echo "[swaylet] the web engine was not let go" >&2; exit 1; }
-let_go=$((SECONDS - closed))
-# The application hands back the engine's memory 5 s after letting it go
-# (and again 25 s later).
-sleep 6
-waited=$(settle)
-# CPU and wake-ups over a quiet spell, as idle_side_by_side.sh measures them.
-quiet=20
-hz=$(getconf CLK_TCK)
-ticks0=$(ticks "$app_pid") wakeups0=$(wakeups "$app_pid") switches0=$(switches "$app_pid")
-sleep "$quiet"
-cpu=$(awk -v t="$(($(ticks "$app_pid") - ticks0))" -v hz="$hz" -v s="$quiet" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
-woken=$(awk -v n="$(($(wakeups "$app_pid") - wakeups0))" -v s="$quiet" 'BEGIN { printf "%.1f", n / s }')
-switched=$(awk -v n="$(($(switches "$app_pid") - switches0))" -v s="$quiet" 'BEGIN { printf "%.1f", n / s }')
-threads=$(ls "/proc/$app_pid/task" | wc -l)
-report "main window closed and the web engine let go (processes ended ${let_go} s after the close, settled ${waited} s later, $(load))"
-echo "  application: CPU ${cpu} % of a core, main-thread wake-ups ${woken}/s, context switches of its ${threads} threads ${switched}/s over ${quiet} s"
-
-open_main_window "$app" || { echo "[swaylet] the main window did not open again" >&2; exit 1; }
-wait_for 30 settings_drawn "$scratch/shot.png" ||
-  { echo "[swaylet] the main window's page was not drawn again" >&2; exit 1; }
 
 # The star's centre, by its gold on a screenshot of the screen's top, above
 # the main window.
@@ -165,12 +139,25 @@ wait_for 30 bubble_shown || { echo "[swaylet] the tap showed no bubble" >&2; exi
 waited=$(settle)
 report "main window and the speech bubble open (settled ${waited} s after the bubble showed, $(load))"
 
+closed=$SECONDS
 ask_to_close "$window"
 wait_for 10 main_window_gone || { echo "[swaylet] the main window did not close" >&2; exit 1; }
 bubble_gone() { ! bubble_shown; }
 wait_for 30 bubble_gone || { echo "[swaylet] the speech bubble did not hide" >&2; exit 1; }
-if wait_for $((linger + 30)) engine_gone; then
-  echo "main window closed and the bubble hidden: the web engine let go"
-else
-  echo "main window closed and the bubble hidden: the web engine did not let go within $((linger + 30)) s"
-fi
+wait_for $((linger + 30)) engine_gone || { echo "[swaylet] the web engine was not let go" >&2; exit 1; }
+let_go=$((SECONDS - closed))
+# The application hands back the engine's memory 5 s after letting it go
+# (and again 25 s later).
+sleep 6
+waited=$(settle)
+# CPU and wake-ups over a quiet spell, as idle_side_by_side.sh measures them.
+quiet=20
+hz=$(getconf CLK_TCK)
+ticks0=$(ticks "$app_pid") wakeups0=$(wakeups "$app_pid") switches0=$(switches "$app_pid")
+sleep "$quiet"
+cpu=$(awk -v t="$(($(ticks "$app_pid") - ticks0))" -v hz="$hz" -v s="$quiet" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+woken=$(awk -v n="$(($(wakeups "$app_pid") - wakeups0))" -v s="$quiet" 'BEGIN { printf "%.1f", n / s }')
+switched=$(awk -v n="$(($(switches "$app_pid") - switches0))" -v s="$quiet" 'BEGIN { printf "%.1f", n / s }')
+threads=$(ls "/proc/$app_pid/task" | wc -l)
+report "main window closed, the bubble hidden and the web engine let go (processes ended ${let_go} s after the close, settled ${waited} s later, $(load))"
+echo "  application: CPU ${cpu} % of a core, main-thread wake-ups ${woken}/s, context switches of its ${threads} threads ${switched}/s over ${quiet} s"
