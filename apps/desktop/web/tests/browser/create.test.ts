@@ -139,7 +139,9 @@ describe('create page: the style list', () => {
     await w.page.locator('.style-card').first().waitFor();
     assert.equal(await w.page.locator('.style-card').count(), 24);
     // Only the cards within 200 px of the view ask for their pictures, the
-    // rest as the view scrolls to them.
+    // rest as the view scrolls to them (the first asks wait for the page's
+    // first layout, late on a busy machine).
+    await w.waitForCalls('charm_prompt_image', 1);
     await w.page.waitForTimeout(300);
     const early = (await w.calls('charm_prompt_image')).length;
     assert.ok(early > 0 && early < 24, `asked for ${early} pictures at first`);
