@@ -72,7 +72,7 @@ export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 display_number=""
 for _attempt in 1 2 3 4 5; do
   exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 "$screen" +extension RANDR -nolisten tcp \
+  Xvfb -displayfd "$display_fd" -screen 0 "$screen" +extension RANDR -nolisten tcp -noreset \
     >"$root/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
@@ -80,9 +80,22 @@ for _attempt in 1 2 3 4 5; do
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
   done
   exec {display_fd}<&-
+  # Check that the server takes connections before anything else starts.
+  # Without -noreset that check would be the server's last client leaving,
+  # and the reset that follows refuses the next client (the window manager
+  # now and then failed to open the display when many desktops started at
+  # once).
   if [[ -n "$display_number" ]]; then
-    pids+=("$xvfb_pid")
-    break
+    for _ in $(seq 50); do
+      if xprop -display ":$display_number" -root >/dev/null 2>&1; then
+        pids+=("$xvfb_pid")
+        break 2
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    echo "[swaylet] the virtual display :$display_number takes no connections: trying again" >&2
+    display_number=""
   fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
@@ -110,6 +123,8 @@ if ((${#wm_command[@]} > 0)); then
   if ((!wm_ready)); then
     echo "[swaylet] the window manager $wm did not start:" >&2
     cat "$root/wm.log" >&2
+    echo "[swaylet] the virtual display :$display_number said:" >&2
+    cat "$root/xvfb.log" >&2
     exit 1
   fi
 fi
