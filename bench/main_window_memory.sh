@@ -150,14 +150,30 @@ let_go=$((SECONDS - closed))
 # (and again 25 s later).
 sleep 6
 waited=$(settle)
-# CPU and wake-ups over a quiet spell, as idle_side_by_side.sh measures them.
-quiet=20
+# CPU and wake-ups as idle_side_by_side.sh measures them, over six spells of
+# 5 s: the charm's gusts (seconds of swinging every 20 to 90 s asleep) wake
+# it many times a second, so the median spell is the resting figure and the
+# busiest one a gust's.
 hz=$(getconf CLK_TCK)
-ticks0=$(ticks "$app_pid") wakeups0=$(wakeups "$app_pid") switches0=$(switches "$app_pid")
-sleep "$quiet"
-cpu=$(awk -v t="$(($(ticks "$app_pid") - ticks0))" -v hz="$hz" -v s="$quiet" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
-woken=$(awk -v n="$(($(wakeups "$app_pid") - wakeups0))" -v s="$quiet" 'BEGIN { printf "%.1f", n / s }')
-switched=$(awk -v n="$(($(switches "$app_pid") - switches0))" -v s="$quiet" 'BEGIN { printf "%.1f", n / s }')
+# Each thread's context switches, "thread count" a line: a thread that ends
+# during a spell counts for nothing rather than taking its past off the sum.
+thread_switches() {
+  local s
+  for s in /proc/$1/task/*/status; do
+    awk -v t="${s%/status}" '/_ctxt_switches/ { n += $2 } END { print t, n + 0 }' "$s" 2>/dev/null || true
+  done | sort
+}
+spells=()
+for _ in 1 2 3 4 5 6; do
+  ticks0=$(process_ticks "$app_pid") wakeups0=$(wakeups "$app_pid") switches0=$(thread_switches "$app_pid")
+  sleep 5
+  switched=$(join <(echo "$switches0") <(thread_switches "$app_pid") | awk '{ n += $3 - $2 } END { print n + 0 }')
+  spells+=("$(awk -v t="$(($(process_ticks "$app_pid") - ticks0))" -v w="$(($(wakeups "$app_pid") - wakeups0))" \
+    -v c="$switched" -v hz="$hz" 'BEGIN { printf "%.1f %.2f %.1f\n", w / 5, 100 * t / hz / 5, c / 5 }')")
+done
+read -r woken cpu switched < <(printf '%s\n' "${spells[@]}" | sort -n | sed -n 3p)
+read -r woken_most cpu_most switched_most < <(printf '%s\n' "${spells[@]}" | sort -n | tail -1)
 threads=$(ls "/proc/$app_pid/task" | wc -l)
 report "main window closed, the bubble hidden and the web engine let go (processes ended ${let_go} s after the close, settled ${waited} s later, $(load))"
-echo "  application: CPU ${cpu} % of a core, main-thread wake-ups ${woken}/s, context switches of its ${threads} threads ${switched}/s over ${quiet} s"
+echo "  application, median of six 5 s spells: CPU ${cpu} % of a core, main-thread wake-ups ${woken}/s, context switches of its ${threads} threads ${switched}/s"
+echo "  the busiest spell: CPU ${cpu_most} %, main-thread wake-ups ${woken_most}/s, context switches ${switched_most}/s"

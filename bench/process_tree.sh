@@ -24,28 +24,36 @@ process_memory_kb() {
   echo "$rss ${pss:-0} $anon $file $shmem"
 }
 
+# The user and system clock ticks of one process.
+process_ticks() {
+  [[ -r /proc/$1/stat ]] || { echo 0; return; }
+  local rest
+  rest="$(sed 's/^.*) //' "/proc/$1/stat")"
+  read -r -a f <<<"$rest"
+  echo $((f[11] + f[12]))
+}
+
 # The user and system clock ticks of a tree.
 ticks() {
-  local total=0
-  for p in $(tree "$1"); do
-    [[ -r /proc/$p/stat ]] || continue
-    local rest
-    rest="$(sed 's/^.*) //' "/proc/$p/stat")"
-    read -r -a f <<<"$rest"
-    total=$((total + f[11] + f[12]))
+  local total=0 p
+  for p in $(tree "$1"); do total=$((total + $(process_ticks "$p"))); done
+  echo "$total"
+}
+
+# The context switches of every thread of one process.
+process_switches() {
+  local total=0 s
+  for s in /proc/$1/task/*/status; do
+    [[ -r $s ]] || continue
+    total=$((total + $(awk '/_ctxt_switches/ { n += $2 } END { print n + 0 }' "$s")))
   done
   echo "$total"
 }
 
 # The context switches of every thread of a tree.
 switches() {
-  local total=0
-  for p in $(tree "$1"); do
-    for s in /proc/$p/task/*/status; do
-      [[ -r $s ]] || continue
-      total=$((total + $(awk '/_ctxt_switches/ { n += $2 } END { print n + 0 }' "$s")))
-    done
-  done
+  local total=0 p
+  for p in $(tree "$1"); do total=$((total + $(process_switches "$p"))); done
   echo "$total"
 }
 
