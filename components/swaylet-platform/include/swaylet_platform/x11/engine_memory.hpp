@@ -61,7 +61,8 @@ struct Handback {
 };
 
 // Drops the resident pages of this process's mappings of `engine_files`,
-// then gives back the free memory malloc keeps. Main thread, with no web
+// then gives back the free memory malloc keeps and the X shared memory that
+// cairo keeps for drawing windows no longer there. Main thread, with no web
 // view left. A mapping the kernel refuses is skipped.
 std::expected<Handback, Error> hand_back(const MappedFiles& engine_files);
 
