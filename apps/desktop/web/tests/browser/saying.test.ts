@@ -103,13 +103,20 @@ describe('saying card', () => {
     const count = w.page.locator('.saying-count');
     await count.waitFor();
     await w.page.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 100);
+    // The count is read on a quarter-second tick: one tick at the paused time
+    // brings it up to date, however late a busy machine ran the last one.
+    await w.page.clock.runFor(250);
     const shown = Number(await count.textContent());
     assert.ok(shown > 500 && shown <= 600, `count ${shown}`);
     const duration = await w.page
       .locator('.saying-bar')
       .evaluate((bar) => getComputedStyle(bar).animationDuration);
     assert.equal(duration, '600s');
-    await w.page.clock.runFor((shown - 1) * 1000 + 100);
+    // Where in its second the count stood is unknown: close in on the last one.
+    await w.page.clock.runFor((shown - 2) * 1000);
+    for (let tick = 0; tick < 12 && (await count.textContent()) !== '1'; tick += 1) {
+      await w.page.clock.runFor(250);
+    }
     assert.equal(await count.textContent(), '1');
     await w.page.clock.runFor(1_000);
     await count.waitFor({ state: 'detached' });
