@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/state_file.hpp"
 #include "app_fakes.hpp"
 #include "commands.hpp"
 #include "controller.hpp"
 #include "fuzz_check.hpp"
-#include "state_file.hpp"
 
 namespace {
 

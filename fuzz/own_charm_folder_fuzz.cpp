@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "own_charms.hpp"
+#include "charm/own_charms.hpp"
 #include "swaylet_core/builtin.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "http_wire.hpp"
+#include "server/http_wire.hpp"
 #include "swaylet_platform/svg_wire.hpp"
 #include "swaylet_platform/worker_frame.hpp"
 

@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "buddy.hpp"
-#include "charm_catalog.hpp"
-#include "countdown.hpp"
-#include "greetings.hpp"
-#include "notices.hpp"
-#include "rotation.hpp"
+#include "buddy/buddy.hpp"
+#include "catalogue/charm_catalog.hpp"
+#include "integration/notices.hpp"
+#include "greetings/countdown.hpp"
+#include "greetings/greetings.hpp"
+#include "timer/rotation.hpp"
 
 namespace swaylet_desktop::controller {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "links.hpp"
+#include "integration/links.hpp"
 
 namespace swaylet_desktop::entry {
 

@@ -13,26 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "app_paths.hpp"
-#include "charms.hpp"
+#include "app/app_paths.hpp"
+#include "app/start_trace.hpp"
+#include "app/user_name.hpp"
+#include "charm/charms.hpp"
+#include "charm/x11_overlay.hpp"
 #include "commands.hpp"
 #include "controller.hpp"
+#include "integration/links.hpp"
+#include "integration/menu.hpp"
+#include "integration/shell_desktop.hpp"
+#include "integration/shortcuts.hpp"
 #include "entry.hpp"
-#include "install_identity.hpp"
-#include "links.hpp"
-#include "menu.hpp"
-#include "server.hpp"
-#include "shell_desktop.hpp"
-#include "shortcuts.hpp"
-#include "start_trace.hpp"
+#include "server/install_identity.hpp"
+#include "server/server.hpp"
 #include "swaylet_shell/app_context.hpp"
 #include "swaylet_shell/desktop_entry.hpp"
 #include "swaylet_shell/main_loop.hpp"
 #include "swaylet_shell/shell.hpp"
 #include "swaylet_shell/single_instance.hpp"
 #include "swaylet_web/assets.hpp"
-#include "user_name.hpp"
-#include "x11_overlay.hpp"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <chrono>
 #include <iostream>
 
-#include "buddy.hpp"
-#include "buddy_page.hpp"
-#include "charm_catalog.hpp"
+#include "app/start_trace.hpp"
+#include "buddy/buddy.hpp"
+#include "buddy/buddy_page.hpp"
+#include "catalogue/charm_catalog.hpp"
+#include "charm/own_charms.hpp"
 #include "controller.hpp"
-#include "install_identity.hpp"
-#include "menu.hpp"
-#include "own_charms.hpp"
-#include "rotation.hpp"
-#include "saying.hpp"
-#include "start_trace.hpp"
+#include "integration/menu.hpp"
+#include "saying/saying.hpp"
+#include "server/install_identity.hpp"
+#include "timer/rotation.hpp"
 
 namespace swaylet_desktop::controller {
 

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "charm/overlay_port.hpp"
 #include "controller.hpp"
-#include "desktop_port.hpp"
-#include "overlay_port.hpp"
+#include "integration/desktop_port.hpp"
 
 namespace test_support {
 

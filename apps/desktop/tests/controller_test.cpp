@@ -10,7 +10,7 @@
 
 #include "app_fakes.hpp"
 #include "controller_fixture.hpp"
-#include "menu.hpp"
+#include "integration/menu.hpp"
 #include "swaylet_core/install_id.hpp"
 #include "swaylet_core/json.hpp"
 

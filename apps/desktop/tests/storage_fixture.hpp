@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "catalog_signing.hpp"
-#include "catalog_sync.hpp"
-#include "server.hpp"
+#include "catalogue/catalog_sync.hpp"
+#include "server/server.hpp"
 #include "test_http_server.hpp"
 
 namespace test_support {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "http_transport.hpp"
+#include "server/http_transport.hpp"
 
 namespace server {
 

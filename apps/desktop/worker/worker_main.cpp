@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "curl_transport.hpp"
-#include "http_wire.hpp"
+#include "server/http_wire.hpp"
 #include "swaylet_platform/svg_wire.hpp"
 #include "swaylet_platform/worker_frame.hpp"
 #include "swaylet_render/svg.hpp"

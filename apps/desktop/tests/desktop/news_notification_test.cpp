@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "desktop/notification_server.hpp"
-#include "notices.hpp"
+#include "integration/notices.hpp"
 #include "running_app.hpp"
 #include "swaylet_core/banners.hpp"
 #include "swaylet_shell/notifications.hpp"

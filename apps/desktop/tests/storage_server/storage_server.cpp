@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "catalog_signing.hpp"
-#include "catalog_sync.hpp"
+#include "catalogue/catalog_sync.hpp"
 #include "swaylet_core/json.hpp"
 #include "test_http_server.hpp"
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// The 3-second notices tick on the main thread: the one-time tip shown the
+// first time the charm fades aside from the cursor, the day's news banner
+// as a desktop notification, then the clock charm's step.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "controller.hpp"
+#include "saying/saying.hpp"
+
+namespace swaylet_desktop::notices {
+
+inline constexpr std::size_t kNewsKept = 100;
+inline constexpr double kNewsCheckSeconds = 60.0;
+
+class Notices {
+ public:
+  // `monotonic` gives seconds on a clock that never goes back.
+  Notices(saying::Bubble bubble, std::function<double()> monotonic);
+
+  void tick(controller::App& app);
+
+ private:
+  void step_aside_tip(controller::App& app);
+  void news(controller::App& app);
+
+  saying::Bubble bubble_;
+  std::function<double()> monotonic_;
+  std::mutex news_mutex_;
+  std::optional<double> last_news_check_;
+};
+
+// What the notices thread posts: the application's own notices.
+void tick(controller::App& app);
+
+}  // namespace swaylet_desktop::notices

@@ -1,0 +1,243 @@
+#include "greetings/countdown.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands.hpp"
+#include "running_app.hpp"
+#include "swaylet_core/features.hpp"
+#include "swaylet_core/festivals.hpp"
+
+namespace {
+
+namespace controller = swaylet_desktop::controller;
+namespace commands = swaylet_desktop::commands;
+namespace features = swaylet_core::features;
+namespace festivals = swaylet_core::festivals;
+namespace json = swaylet_core::json;
+using controller::CountdownPlace;
+using swaylet_core::display::DisplayInfo;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::int64_t kToday = 20'602;  // 2026-05-29 in UTC, the fixture's zone
+
+std::string date_of(std::int64_t day) {
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+}
+
+json::Value festival(std::string id, std::string name, std::int64_t day,
+                     std::string emoji = " 🪔 ") {
+  return json::Object{{"id", {}, std::move(id)},
+                      {"name", {}, std::move(name)},
+                      {"emoji", {}, std::move(emoji)},
+                      {"date", {}, date_of(day)}};
+}
+
+class CountdownTick : public test_support::RunningApp {
+ protected:
+  void SetUp() override {
+    RunningApp::SetUp();
+    unix_time = kToday * 86'400 + 10 * 3600;
+    features::set_from({{"greetings", json::Value(true)}});
+    festivals::set_from({festival("diwali", "Diwali", kToday + 3)});
+    start();
+    app->shared().with_state([](controller::AppState& s) { s.placement.x_fraction = 0.5f; });
+  }
+  void TearDown() override {
+    festivals::set_from({});
+    features::set_from({});
+    RunningApp::TearDown();
+  }
+
+  // The window calls of one tick, from a clean record.
+  std::vector<std::string> tick() {
+    desktop.window_calls.clear();
+    controller::countdown_tick(*app);
+    return desktop.window_calls;
+  }
+  json::Value current() {
+    auto reply = commands::invoke(*app, "current_countdown", json::Object{});
+    EXPECT_TRUE(reply.has_value());
+    return reply ? *reply : json::Value();
+  }
+  void with_greetings(const std::function<void(swaylet_core::greetings::Greetings&)>& change) {
+    app->shared().with_state([&](controller::AppState& s) { change(s.greetings); });
+  }
+};
+
+// The charm hangs at x 640 of the 1280-pixel display and its bottom at
+// y 129.16 (size 50 × 1.4, cord 100 × 0.5 × √1.4): the tag is centred under
+// it, two points lower.
+constexpr const char* kPayload = R"({"name":"Diwali","emoji":"🪔","date":"2026-06-01"})";
+
+TEST_F(CountdownTick, FirstShowingBuildsPlacesFeedsAndShowsAClickThroughTag) {
+  EXPECT_EQ(json::write_compact(current()), "null");
+  EXPECT_THAT(tick(),
+              ElementsAre("create index.html?page=countdown", "click-through countdown",
+                          "move countdown 480 131", std::string("countdown countdown ") + kPayload,
+                          "show countdown", "click-through countdown"));
+  const swaylet_desktop::WindowRequest& made = desktop.windows.at("countdown");
+  EXPECT_EQ(made.title, "Swaylet");
+  EXPECT_EQ(made.width, 320);
+  EXPECT_EQ(made.height, 80);
+  EXPECT_FALSE(made.focusable);
+  EXPECT_FALSE(made.focused);
+  EXPECT_TRUE(made.sticky);
+  EXPECT_TRUE(made.transparent);
+  EXPECT_FALSE(made.decorated);
+  EXPECT_TRUE(made.always_on_top);
+  // The capture preference is on by default.
+  EXPECT_THAT(desktop.protections, ElementsAre(std::pair<std::string, bool>("countdown", true)));
+  // Sent to the tag alone, and answered to a view that mounts late.
+  EXPECT_THAT(desktop.event_names(), IsEmpty());
+  EXPECT_EQ(json::write_compact(current()), kPayload);
+}
+
+TEST_F(CountdownTick, AnUnchangedTagCostsNoWindowCall) {
+  tick();
+  EXPECT_THAT(tick(), IsEmpty());
+  EXPECT_THAT(tick(), IsEmpty());
+}
+
+TEST_F(CountdownTick, ANearerFestivalSendsOneEventAndBuildsNothing) {
+  tick();
+  festivals::set_from(
+      {festival("diwali", "Diwali", kToday + 3), festival("holi", "Holi", kToday + 1, "")});
+  EXPECT_THAT(tick(),
+              ElementsAre(R"(countdown countdown {"name":"Holi","emoji":"","date":"2026-05-30"})"));
+  EXPECT_THAT(tick(), IsEmpty());
+}
+
+TEST_F(CountdownTick, AMovedCharmMovesTheTagOnce) {
+  tick();
+  app->shared().with_state([](controller::AppState& s) { s.placement.x_fraction = 0.25f; });
+  EXPECT_THAT(tick(), ElementsAre("move countdown 160 131"));
+  EXPECT_THAT(tick(), IsEmpty());
+}
+
+// Each reason to hide, in the tick's order: a showing tag hides at once,
+// and one that never showed asks nothing of the window.
+TEST_F(CountdownTick, EachConditionHidesTheTagAndAHiddenTagStaysQuiet) {
+  struct Case {
+    const char* name;
+    std::function<void()> apply;
+    std::function<void()> undo;
+  };
+  const std::vector<Case> cases = {
+      {"festivals off", [&] { with_greetings([](auto& g) { g.festivals = false; }); },
+       [&] { with_greetings([](auto& g) { g.festivals = true; }); }},
+      {"tag off", [&] { with_greetings([](auto& g) { g.festival_tag = false; }); },
+       [&] { with_greetings([](auto& g) { g.festival_tag = true; }); }},
+      {"switch off",
+       [] {
+         features::set_from(
+             {{"greetings", json::Value(true)}, {"greetings.countdown", json::Value(false)}});
+       },
+       [] {
+         features::set_from({{"greetings", json::Value(true)}});
+       }},
+      {"charm hidden", [&] { overlay.is_visible = false; }, [&] { overlay.is_visible = true; }},
+      {"charm held", [&] { overlay.is_held = true; }, [&] { overlay.is_held = false; }},
+      {"full screen", [&] { overlay.full_screen_hidden = true; },
+       [&] { overlay.full_screen_hidden = false; }},
+      {"bubble up",
+       [&] {
+         desktop.windows["saying"] = {};
+         desktop.visible_windows.insert("saying");
+       },
+       [&] { desktop.visible_windows.erase("saying"); }},
+      {"festival too far", [&] { with_greetings([](auto& g) { g.festival_days = 2; }); },
+       [&] { with_greetings([](auto& g) { g.festival_days = 14; }); }},
+      {"day after", [&] { unix_time += 4 * 86'400; }, [&] { unix_time -= 4 * 86'400; }},
+      {"no display", [&] { desktop.display_list.clear(); },
+       [&] { desktop.display_list = {test_support::fixture_display()}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tick();
+    ASSERT_TRUE(desktop.window_visible("countdown"));
+    c.apply();
+    EXPECT_THAT(tick(), ElementsAre("hide countdown"));
+    EXPECT_EQ(json::write_compact(current()), "null");
+    EXPECT_THAT(tick(), IsEmpty());
+    c.undo();
+    // Shown again, with the payload again for a view that kept none.
+    EXPECT_THAT(tick(), ElementsAre("move countdown 480 131",
+                                    std::string("countdown countdown ") + kPayload,
+                                    "show countdown", "click-through countdown"));
+  }
+}
+
+TEST_F(CountdownTick, TheDayItselfStillShows) {
+  unix_time += 3 * 86'400 + 13 * 3600;
+  tick();
+  EXPECT_EQ(json::write_compact(current()), kPayload);
+}
+
+TEST_F(CountdownTick, AFailedCreationIsRetriedEachTickAndWrittenOnce) {
+  desktop.refuse_window = "no display connection";
+  ::testing::internal::CaptureStderr();
+  EXPECT_THAT(tick(), ElementsAre("create index.html?page=countdown"));
+  EXPECT_THAT(tick(), ElementsAre("create index.html?page=countdown"));
+  desktop.refuse_window = "out of memory";
+  tick();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "[swaylet] could not open the countdown: no display connection\n"
+            "[swaylet] could not open the countdown: out of memory\n");
+  EXPECT_EQ(json::write_compact(current()), "null");
+  desktop.refuse_window.clear();
+  tick();
+  EXPECT_TRUE(desktop.window_visible("countdown"));
+}
+
+DisplayInfo display(double x, double y, double width, double height, double scale) {
+  DisplayInfo info;
+  info.frame = {x, y, width, height};
+  // A panel of 30 pixels at the top and a dock of 40 at the bottom.
+  info.visible_frame = {x, y + 30, width, height - 70};
+  info.scale = scale;
+  return info;
+}
+
+TEST(CountdownPlace, HangsUnderThePointInsideTheVisibleFrame) {
+  const std::vector<DisplayInfo> two = {display(0, 0, 1280, 800, 1),
+                                        display(1280, 0, 2560, 1600, 2)};
+  struct Case {
+    const char* name;
+    controller::ScreenPoint point;
+    CountdownPlace expected;
+  };
+  const Case cases[] = {
+      {"centred, two points below", {640, 130.4, 1}, {480, 132}},
+      {"halves away from zero", {640.5, 130.5, 1}, {481, 133}},
+      {"right edge", {1270, 200, 1}, {1280 - 320, 202}},
+      {"left edge", {10, 200, 1}, {0, 202}},
+      {"bottom edge", {640, 750, 1}, {480, 760 - 80}},
+      {"just above the frame still counts", {640, -1, 1}, {480, 30}},
+      {"scale 2: a 640 × 160 box", {3800, 1500, 2}, {1280 + 2560 - 640, 1560 - 160}},
+      {"scale below 1 counts as 1", {640, 100, 0.5}, {480, 102}},
+      {"second display by its frame", {1290, 10, 2}, {1280, 30}},
+      {"outside every display: as wanted", {-500, 2000, 1}, {-660, 2002}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(controller::place_countdown(c.point, two), c.expected);
+  }
+}
+
+TEST(CountdownPlace, AFrameSmallerThanTheTagKeepsItAtTheLeftAndTop) {
+  const std::vector<DisplayInfo> tiny = {display(100, 0, 200, 90, 1)};
+  EXPECT_EQ(controller::place_countdown({150, 40, 1}, tiny), (CountdownPlace{100, 30}));
+}
+
+}  // namespace
