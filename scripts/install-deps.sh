@@ -37,7 +37,8 @@ for pkg in "${debian_packages[@]}"; do
   fi
 done
 
-# Node.js may come from elsewhere than Debian (a newer one is often preinstalled).
+# Node.js may come from elsewhere than Debian (a newer one is often preinstalled);
+# without one, Debian's own (18 on Debian 12) is installed.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   missing+=(nodejs npm)
 fi
@@ -51,8 +52,28 @@ if ((${#missing[@]} > 0)); then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Web packages, from the committed lock file, only when it changed since the last install.
+# The oldest Node.js the web interface's tools and tests run on, as its
+# package.json's "engines" says.
 web_dir="$repo_root/apps/desktop/web"
+oldest_node=$(sed -n 's/^ *"node": *">=\([0-9][0-9]*\)".*/\1/p' "$web_dir/package.json")
+if [[ ! $oldest_node =~ ^[0-9]+$ ]]; then
+  echo "[swaylet] $web_dir/package.json names no oldest Node.js (\"engines\": {\"node\": \">=N\"})" >&2
+  exit 1
+fi
+node_version=$(node --version 2>/dev/null || true)
+node_major=${node_version#v}
+node_major=${node_major%%.*}
+if [[ ! $node_major =~ ^[0-9]+$ ]]; then
+  echo "[swaylet] Node.js at $(command -v node) does not say its version: Swaylet needs Node.js $oldest_node or newer" >&2
+  exit 1
+fi
+if ((node_major < oldest_node)); then
+  echo "[swaylet] Node.js $node_version at $(command -v node) is too old: Swaylet needs Node.js $oldest_node or newer" >&2
+  exit 1
+fi
+echo "[swaylet] Node.js $node_version at $(command -v node): new enough (Swaylet needs $oldest_node or newer)" >&2
+
+# Web packages, from the committed lock file, only when it changed since the last install.
 if [[ -f "$web_dir/package-lock.json" ]]; then
   stamp="$web_dir/node_modules/.swaylet-lock-stamp"
   if [[ ! -f "$stamp" ]] || ! cmp -s "$web_dir/package-lock.json" "$stamp"; then

@@ -1,5 +1,6 @@
 // Compiles the *.test.ts files of one kind (tests/unit or tests/browser) with
-// esbuild and runs them with node's own test runner.
+// esbuild and runs them with node's own test runner, as the oldest supported
+// Node.js would.
 // Usage: node scripts/run-tests.mjs <unit|browser> --out <dir> [-- runner args]
 import { spawnSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
@@ -47,9 +48,13 @@ await esbuild.build({
 const compiled = readdirSync(outdir)
   .filter((name) => name.endsWith('.test.mjs'))
   .map((name) => join(outdir, name));
+// Every test process sees only what the oldest supported Node.js offers
+// (oldest-node.cjs), whichever Node.js runs them.
+const guard = join(webDir, 'scripts', 'oldest-node.cjs');
+const nodeOptions = [process.env.NODE_OPTIONS, `--require ${JSON.stringify(guard)}`].filter(Boolean).join(' ');
 const result = spawnSync(process.execPath, ['--test', ...compiled], {
   stdio: 'inherit',
   cwd: webDir,
-  env: { ...process.env, SWAYLET_WEB_DIR: webDir },
+  env: { ...process.env, NODE_OPTIONS: nodeOptions, SWAYLET_WEB_DIR: webDir },
 });
 process.exit(result.status ?? 1);

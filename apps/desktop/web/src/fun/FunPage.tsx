@@ -35,12 +35,19 @@ import {
   type MeterMode,
   meterScore,
   paysNames,
-  randomBelow,
   readCatchBest,
   rollDice,
   rpsOutcome,
   type FlamesOutcome,
 } from './logic';
+
+// The games' random source. It stays in the page: the logic above takes its
+// random numbers from its caller, so its tests run without a browser's crypto.
+function randomBelow(n: number): number {
+  const value = new Uint32Array(1);
+  crypto.getRandomValues(value);
+  return value[0] % n;
+}
 
 export const FUN_GAMES = [
   { id: 'flames', icon: '🔥' },

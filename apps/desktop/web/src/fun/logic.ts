@@ -2,14 +2,9 @@
 // sends their answers to the charm. Nothing here reads the clock or the
 // random source by itself; both come in as arguments.
 
-// A whole number below `n`; the page passes `randomBelow`.
+// A whole number below `n`; the page passes one drawn from the browser's
+// random source.
 export type RandomBelow = (n: number) => number;
-
-export function randomBelow(n: number): number {
-  const value = new Uint32Array(1);
-  crypto.getRandomValues(value);
-  return value[0] % n;
-}
 
 // The letters of a name: lower case, composed, letters only, in order.
 export function lettersOf(text: string): string[] {

@@ -11,7 +11,6 @@ import {
   meterScore,
   nameHash,
   paysNames,
-  randomBelow,
   readCatchBest,
   rpsOutcome,
 } from '../../src/fun/logic';
@@ -73,12 +72,13 @@ describe('ask the charm', () => {
     assert.equal(askAnswer(null, () => 4), 5);
     assert.equal(askAnswer(5, () => 4), 6);
     assert.equal(askAnswer(12, () => 11), 1);
-    let previous: number | null = null;
-    for (let i = 0; i < 500; i++) {
-      const answer = askAnswer(previous, randomBelow);
-      assert.ok(answer >= 1 && answer <= 12);
-      assert.notEqual(answer, previous);
-      previous = answer;
+    // Every draw after every answer: always one of the twelve, never the last one.
+    for (const previous of [null, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]) {
+      for (let draw = 0; draw < 12; draw++) {
+        const answer = askAnswer(previous, () => draw);
+        assert.ok(answer >= 1 && answer <= 12, `${previous} then ${draw}`);
+        assert.notEqual(answer, previous, `${previous} then ${draw}`);
+      }
     }
   });
 });
