@@ -7,31 +7,39 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DSWAYLET_WERROR=ON
 endif
 
-.PHONY: deps configure build run test test-asan bench fuzz format clean
+.PHONY: deps test-deps configure program build run test test-asan bench fuzz format clean
 
+# What building and running need; test-deps adds the tools of the tests.
 deps:
 	@bash scripts/install-deps.sh
+
+test-deps:
+	@bash scripts/install-deps.sh --test
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 
+# The program alone (with its helper and its web engine), then everything.
+program: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target swaylet
+
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: program
 	@bash scripts/run.sh $(BUILD_DIR)
 
-test: build
+test: test-deps build
 	@bash scripts/test.sh $(BUILD_DIR)
 
 # Unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: test-deps
 	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSWAYLET_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target unit_tests
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD_DIR) -L unit --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: test-deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSWAYLET_BENCHMARKS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@for b in $(BUILD_DIR)/bench/*_bench; do "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
@@ -41,11 +49,11 @@ bench: deps
 # (those of the application's own readers with ASAN_OPTIONS=detect_leaks=0:
 # GTK keeps its one-time allocations to the end).
 FUZZ_BUILD_DIR ?= build-fuzz
-fuzz: deps
+fuzz: test-deps
 	@cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWAYLET_FUZZ=ON -DSWAYLET_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
 
-format:
+format: test-deps
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:

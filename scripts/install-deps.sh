@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Installs everything Swaylet needs to build, run and test on Debian 12.
+# Installs what Swaylet needs on Debian 12: to build and run it, and with
+# --test the tools of its tests too.
 # Idempotent: does nothing when every package is already there.
+#   install-deps.sh [--test]
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# Building and running.
 debian_packages=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config clang-format git
-  libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  # libFuzzer runtime for `make fuzz`
-  libclang-rt-14-dev
+  # toolchain (CMake's configure reads GoogleTest's packages too)
+  build-essential cmake ninja-build pkg-config git
+  libfmt-dev libgtest-dev libgmock-dev
   # plain-logic libraries
   rapidjson-dev libsodium-dev libpng-dev libwebp-dev librsvg2-dev libcairo2-dev libxml2-dev
   # desktop
@@ -19,6 +20,13 @@ debian_packages=(
   libcurl4-openssl-dev libpulse-dev
   # fonts of the bubble and share cards: Tamil (Noto Sans Tamil) and colour emoji
   fonts-noto-core fonts-noto-color-emoji
+)
+
+# The tests, benchmarks, fuzz targets and formatting.
+test_packages=(
+  clang-format libbenchmark-dev
+  # libFuzzer runtime for `make fuzz`
+  libclang-rt-14-dev
   # browser tests
   chromium
   # desktop tests: virtual display, compositor, session bus, sound server, screenshots, clipboard
@@ -29,6 +37,15 @@ debian_packages=(
   # servers for network tests
   python3
 )
+
+case "${1:-}" in
+  --test) debian_packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *)
+    echo "[swaylet] usage: install-deps.sh [--test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for pkg in "${debian_packages[@]}"; do
