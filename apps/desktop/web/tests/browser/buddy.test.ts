@@ -64,7 +64,7 @@ async function openWalker(script: Script = {}) {
   const w = await openWindow(browser, 'buddy-walk', script, { viewport: WALKER, clock: true });
   await w.waitForCalls('buddy_current', 1);
   // Time moves only when a test moves it.
-  await w.page.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 1000);
+  await w.pauseIn(1000);
   return w;
 }
 

@@ -193,7 +193,7 @@ describe('buddy page', () => {
   test('the name is saved once, 600 ms after typing stops', async () => {
     const w = await openPage();
     await w.page.locator('.buddy-layout').waitFor();
-    await w.page.clock.pauseAt(NOW + 60_000);
+    await w.pauseAt(NOW + 60_000);
     await w.page.locator('#buddy-name').pressSequentially('Tikku');
     await w.page.clock.runFor(500);
     assert.equal((await w.calls('buddy_save')).length, 0);
@@ -211,7 +211,7 @@ describe('buddy page', () => {
   test('"charms-changed" keeps unsaved settings; "buddy-changed" replaces them', async () => {
     const w = await openPage();
     await w.page.locator('.buddy-layout').waitFor();
-    await w.page.clock.pauseAt(NOW + 60_000);
+    await w.pauseAt(NOW + 60_000);
     await w.page.locator('#buddy-name').fill('Tikku');
     await w.setBuddy(reply({ coming: [{ text: 'Lunch', at: 13 * 60, meeting: false }] }, { name: 'Other' }));
     await w.emit('charms-changed', null);
@@ -370,7 +370,7 @@ describe('buddy page', () => {
     assert.equal((await w.calls('buddy_save')).length, 0);
     // The talk clip plays only under the pointer.
     const pip = w.page.locator('.character').first();
-    await w.page.clock.pauseAt(NOW + 60_000);
+    await w.pauseAt(NOW + 60_000);
     await w.page.clock.runFor(500);
     assert.equal(await pip.locator('.sprite').getAttribute('data-frame'), '0');
     await pip.hover();

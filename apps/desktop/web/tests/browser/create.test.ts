@@ -1,4 +1,7 @@
 import assert from 'node:assert/strict';
+import { closeSync, mkdtempSync, openSync, rmSync, truncateSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import type { Browser, Page } from 'playwright-core';
@@ -293,7 +296,7 @@ describe('create page: making a charm', () => {
   });
 
   test('the prepared picture, the cord point and saving', async () => {
-    const w = await openCreate({ delays: { make_photo_charm: 300 } });
+    const w = await openCreate({ held: ['make_photo_charm'] });
     await openMakeView(w.page, 'Clay figure (New)');
     await upload(w.page, await pngFile(w.page, 400, 300));
     const preview = w.page.locator('.cord-picture img');
@@ -333,6 +336,7 @@ describe('create page: making a charm', () => {
     await w.page.getByRole('button', { name: 'Save and hang it' }).click();
     assert.equal(await w.page.getByRole('button', { name: 'Save and hang it' }).isDisabled(), true);
     const [made] = await w.waitForCalls('make_photo_charm', 1);
+    await w.release('make_photo_charm');
     const options = made.args!.options as Record<string, unknown>;
     assert.match(made.args!.png as string, /^data:image\/png;base64,/);
     assert.equal(options.name, 'Clay me');
@@ -353,8 +357,18 @@ describe('create page: making a charm', () => {
     await openMakeView(w.page, 'Clay figure (New)');
     await upload(w.page, { name: 'cat.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') });
     await w.page.getByText("That file isn't a picture Swaylet can open. Use PNG, JPG or WebP.").waitFor();
-    await upload(w.page, { name: 'huge.png', mimeType: 'image/png', buffer: Buffer.alloc(20_971_521) });
-    await w.page.getByText('That picture is too large (over 20 MB).').waitFor();
+    // Given by its path, as a file chooser gives it: a buffer this size takes
+    // long to pass to the browser on a busy machine. The file is sparse.
+    const folder = mkdtempSync(join(tmpdir(), 'swaylet-create-'));
+    try {
+      const huge = join(folder, 'huge.png');
+      closeSync(openSync(huge, 'w'));
+      truncateSync(huge, 20_971_521);
+      await w.page.locator('.create-drop__field').setInputFiles(huge);
+      await w.page.getByText('That picture is too large (over 20 MB).').waitFor();
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
     // A small file declaring a picture wider than a canvas holds.
     const wide = await pngFile(w.page, 1, 1);
     wide.buffer.writeUInt32BE(20000, 16);
@@ -465,7 +479,7 @@ describe('create page: the user\'s photo charms', () => {
   });
 
   test('the edit dialog: focus inside, Escape, a blank name, and the listed image\'s automatic point', async () => {
-    const w = await openCreate({ delays: { update_photo_charm: 200 } });
+    const w = await openCreate({ held: ['update_photo_charm'] });
     await w.page.getByRole('tab', { name: /Your photo charms/ }).click();
     const edit = w.page.getByRole('button', { name: 'Edit Rex' });
     await edit.click();
@@ -502,6 +516,7 @@ describe('create page: the user\'s photo charms', () => {
     await save.click();
     await dialog.getByRole('button', { name: 'Saving…' }).waitFor();
     const [update] = await w.waitForCalls('update_photo_charm', 1);
+    await w.release('update_photo_charm');
     const options = update.args!.options as Record<string, unknown>;
     assert.equal(update.args!.id, 'own-rex');
     assert.equal(options.name, 'Rex the dog');

@@ -48,8 +48,10 @@ function resultBig(w: Opened) {
 
 describe('fun page tiles', () => {
   test('nothing is listed before the flags arrive; then every game and tool in order', async () => {
-    const w = await openFun(funScript({ delays: { features_get: 4000 } }));
+    const w = await openFun(funScript({ held: ['features_get'] }));
+    await w.waitForCalls('features_get', 1);
     assert.deepEqual(await tiles(w), []);
+    await w.release('features_get');
     await w.page.locator('.fun-tile').first().waitFor();
     assert.deepEqual(await tiles(w), [...GAMES, ...TOOLS]);
     assert.deepEqual(await w.page.locator('.card-title').allTextContents(), ['Games', 'Handy tools']);
@@ -178,7 +180,7 @@ describe('fun games', () => {
     await openTile(w, 'Catch the charm');
     await w.page.getByText('Best: 0').waitFor();
     // The clock stands still between presses, so only runFor moves the swing.
-    await w.context.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 1000);
+    await w.pauseIn(1000);
     assert.equal(await w.page.locator('img.fun-swing__charm').count(), 1);
     await w.page.getByRole('button', { name: 'Start', exact: true }).click();
     await w.page.getByRole('button', { name: 'Catch!', exact: true }).click();
@@ -196,7 +198,7 @@ describe('fun games', () => {
   test('who pays asks for two names, then picks one of the first twenty after the spin', async () => {
     const w = await openFun(funScript(), { clock: true });
     await openTile(w, 'Who pays?');
-    await w.context.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 1000);
+    await w.pauseIn(1000);
     assert.equal(await w.page.getByLabel(/Names/).getAttribute('placeholder'), 'Priya, Arjun, Aisyah');
     await w.page.getByLabel(/Names/).fill('Only me');
     await w.page.getByRole('button', { name: 'Spin' }).click();

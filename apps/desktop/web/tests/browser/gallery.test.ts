@@ -291,7 +291,7 @@ describe('gallery', () => {
         newCharms: ['Kite', 'Owl'],
         newPrompts: [{ id: 'watercolour', title: 'Watercolour', isNew: true }],
       }),
-      delays: { check_for_new_charms: 2000 },
+      held: ['check_for_new_charms'],
     });
     const button = w.page.getByRole('button', { name: 'Check for new charms' });
     await button.click();
@@ -300,6 +300,7 @@ describe('gallery', () => {
       const busy = document.querySelector<HTMLButtonElement>('button.check-new');
       return busy?.textContent === 'Checking for new charms…' && busy.disabled && busy.querySelector('.spin') !== null;
     });
+    await w.release('check_for_new_charms');
     await w.page.getByText('New: Kite, Owl New styles in Create with AI: Watercolour.').waitFor();
     await button.waitFor();
     await w.context.close();

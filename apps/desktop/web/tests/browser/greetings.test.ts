@@ -32,7 +32,7 @@ async function openTag(now: number, script: Script = {}, options: OpenOptions = 
     { countdown: DIWALI, ...script },
     { viewport: TAG_WINDOW, timezoneId: ZONE, time: now - 20_000, ...options },
   );
-  await w.page.clock.pauseAt(now);
+  await w.pauseAt(now);
   return w;
 }
 
@@ -214,7 +214,7 @@ describe('greetings page', () => {
   test('a typed message is sent once, 600 ms after the last key; a switch in the pause carries it at once', async () => {
     const w = await openGreetings(info(), {}, { clock: true });
     // From here time moves only when the test moves it.
-    await w.page.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 1000);
+    await w.pauseIn(1000);
     const message = w.page.getByRole('textbox', { name: 'Message at 9:00' });
     await message.pressSequentially('Hello');
     await w.page.clock.runFor(599);

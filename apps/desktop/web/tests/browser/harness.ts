@@ -62,6 +62,10 @@ export interface Script {
   failures?: Record<string, string>;
   // Command name → milliseconds before it answers.
   delays?: Record<string, number>;
+  // Commands that answer only once the test lets them (Opened.release), so
+  // that what a page shows while one runs can be seen however slow the
+  // machine is.
+  held?: string[];
   // What "get_language" answers ("en" when not given).
   language?: string;
   // What "current_saying" answers (null when not given).
@@ -249,6 +253,8 @@ function installScriptedBridge(config: {
   let features = clone(script.features ?? {});
   let buddy: Record<string, unknown> = clone(script.buddy ?? {});
   const failures: Record<string, string> = clone(script.failures ?? {});
+  const held = new Set(script.held ?? []);
+  const waiting: { cmd: string; finish: () => void }[] = [];
   const scoreboard: Record<string, unknown> = clone(
     script.scoreboard ?? {
       settings: { matchId: null, design: 'classic', place: 'right' },
@@ -539,7 +545,8 @@ function installScriptedBridge(config: {
           }
         };
         const delay = script.delays?.[cmd];
-        if (delay) setTimeout(finish, delay);
+        if (held.has(cmd)) waiting.push({ cmd, finish });
+        else if (delay) setTimeout(finish, delay);
         else queueMicrotask(finish);
       });
     },
@@ -559,6 +566,14 @@ function installScriptedBridge(config: {
     // What "buddy_get" answers from now on (the views are not told).
     setBuddy(reply: Record<string, unknown>) {
       buddy = clone(reply);
+    },
+    // Answers the held calls of a command, and its later calls at once.
+    release(cmd: string) {
+      held.delete(cmd);
+      for (const call of waiting.filter((entry) => entry.cmd === cmd)) {
+        waiting.splice(waiting.indexOf(call), 1);
+        call.finish();
+      }
     },
     // A command's failure from now on; null: it answers again.
     setFailure(cmd: string, error: string | null) {
@@ -607,9 +622,25 @@ export function clickThenKey(target: Locator, key: string): Promise<string | nul
   }, key);
 }
 
+// Waits, while the page's clock runs, for its next frames and for what each
+// set off: the views run their effects in a zero-delay timer after a frame.
+// A clock paused with such a timer pending would never run it (the pause's
+// jump fires the frame, and a timer made within a fired one falls after the
+// pause), and a view whose first effects never ran shows nothing.
+async function settle(page: Page) {
+  // Two rounds: the effects' answers draw again, and that drawing's effects.
+  for (let round = 0; round < 2; round++) {
+    await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+  }
+}
+
 export interface Opened {
   context: BrowserContext;
   page: Page;
+  // Stops the page's clock at `time`, or `ms` after the page's time, once the
+  // page has settled (when the clock still runs; it stands still after that).
+  pauseAt(time: number): Promise<void>;
+  pauseIn(ms: number): Promise<void>;
   errors: Error[];
   calls(cmd?: string): Promise<Call[]>;
   // Resolves once `cmd` has been invoked at least `count` times.
@@ -618,6 +649,8 @@ export interface Opened {
   setFeatures(on: Record<string, boolean>): Promise<void>;
   setBuddy(reply: Record<string, unknown>): Promise<void>;
   setFailure(cmd: string, error: string | null): Promise<void>;
+  // Lets a held command answer (Script.held).
+  release(cmd: string): Promise<void>;
   screenshot(name: string): Promise<string>;
 }
 
@@ -690,10 +723,21 @@ export async function openWindow(
   page.on('pageerror', (error) => errors.push(error));
   const query = pageParam === null ? '' : `?page=${encodeURIComponent(pageParam)}`;
   await page.goto(`${ORIGIN}/index.html${query}`);
+  let paused = false;
   return {
     context,
     page,
     errors,
+    pauseAt: async (time: number) => {
+      if (!paused) await settle(page);
+      paused = true;
+      await page.clock.pauseAt(time);
+    },
+    pauseIn: async (ms: number) => {
+      if (!paused) await settle(page);
+      paused = true;
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ms);
+    },
     calls: async (cmd?: string) => {
       const all = (await page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls)) as Call[];
       return cmd ? all.filter((call) => call.cmd === cmd) : all;
@@ -737,6 +781,11 @@ export async function openWindow(
             text,
           ),
         [cmd, error] as const,
+      ),
+    release: (cmd) =>
+      page.evaluate(
+        (name) => (window as unknown as { __SWAYLET__: { release(c: string): void } }).__SWAYLET__.release(name),
+        cmd,
       ),
     screenshot: async (name: string) => {
       mkdirSync(screenshotDir, { recursive: true });

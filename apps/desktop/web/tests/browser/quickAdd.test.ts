@@ -22,7 +22,7 @@ async function openBox(time = kolkata(10, 15), script: Script = {}) {
   const w = await openWindow(browser, 'quick-add', script, { viewport: BOX, time, timezoneId: ZONE });
   await w.page.locator('.quick-add__card').waitFor();
   // Time moves only when a test moves it.
-  await w.page.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 1000);
+  await w.pauseIn(1000);
   await w.page.clock.runFor(50);
   return w;
 }

@@ -102,7 +102,7 @@ describe('saying card', () => {
     const w = await openSaying(payload({ seconds: 600 }), {}, { clock: true });
     const count = w.page.locator('.saying-count');
     await count.waitFor();
-    await w.page.clock.pauseAt((await w.page.evaluate(() => Date.now())) + 100);
+    await w.pauseIn(100);
     // The count is read on a quarter-second tick: one tick at the paused time
     // brings it up to date, however late a busy machine ran the last one.
     await w.page.clock.runFor(250);

@@ -98,7 +98,7 @@ describe('scoreboard page', () => {
     const w = await openScorePage(view({ updatedAt: 1_700_000_000 }), {}, { time: 1_700_000_000_000 });
     await w.page.locator('.score-row').first().waitFor();
     // Twenty seconds on, time stands still; a refresh draws the line again.
-    await w.page.clock.pauseAt(1_700_000_020_000);
+    await w.pauseAt(1_700_000_020_000);
     await w.page.locator('.score-section__head button').click();
     await w.waitForCalls('scoreboard_get', 2);
     await w.page.locator('.score-updated', { hasText: 'Scores updated 20 s ago' }).waitFor();
@@ -216,6 +216,8 @@ describe('scoreboard page', () => {
     const refresh = w.page.locator('.score-section__head button');
     await w.page.locator('.score-row').first().waitFor();
     assert.equal((await w.calls('scoreboard_get')).length, 1);
+    // From here the refresh's answer comes only when the test moves the clock.
+    await w.pauseIn(1);
     await refresh.click();
     assert.equal(await refresh.isDisabled(), true);
     await w.page.clock.runFor(400);
@@ -262,7 +264,7 @@ describe('board view', () => {
     const w = await openBoard(payload('ind-aus-1', { seq: 6, kind: 'six' }), {}, { clock: true });
     await w.page.locator('.board').waitFor();
     // From here on the page's time moves only when the test moves it.
-    await w.page.clock.pauseAt(Date.now() + 60_000);
+    await w.pauseAt(Date.now() + 60_000);
     assert.ok(await w.page.evaluate(() => document.documentElement.classList.contains('scoreboard-page')));
     assert.equal(await burstText(w), null, 'the first payload of the view');
 

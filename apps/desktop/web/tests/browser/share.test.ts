@@ -320,12 +320,13 @@ describe('the share maker', () => {
   });
 
   test('save names the folder, shows a failure as it came, and cannot run twice at once', async () => {
-    const w = await openMaker({ delays: { save_share_image: 600 } });
+    const w = await openMaker({ held: ['save_share_image'] });
     const page = w.page;
     const save = page.getByRole('button', { name: 'Save picture' });
     await previewOf(page).waitFor();
     await save.click();
     assert.ok(await save.isDisabled());
+    await w.release('save_share_image');
     await page.getByRole('status').filter({ hasText: 'Saved in /home/asha/Pictures/Swaylet.' }).waitFor();
     assert.ok(await save.isEnabled());
     await save.click();

@@ -188,7 +188,7 @@ describe('timer page', () => {
   test('every control waits while a command runs, and a refused start says why', async () => {
     const w = await openTimer(
       timerScript(
-        { delays: { rotation_start: 600 }, failures: { rotation_start: 'You need at least two charms.' } },
+        { held: ['rotation_start'], failures: { rotation_start: 'You need at least two charms.' } },
         ['clover', 'horseshoe'],
       ),
     );
@@ -199,6 +199,7 @@ describe('timer page', () => {
     await page.getByRole('button', { name: 'Start', exact: true }).click();
     assert.equal(await enabled.count(), 0);
     assert.ok((await controls.count()) > 4);
+    await w.release('rotation_start');
     await page.locator('.toast').getByText('You need at least two charms.').waitFor();
     await page.getByRole('button', { name: 'Start', exact: true }).waitFor({ state: 'visible' });
     assert.equal(await page.getByRole('button', { name: 'Start', exact: true }).isEnabled(), true);
