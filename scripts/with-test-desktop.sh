@@ -68,11 +68,22 @@ export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 
 # Xvfb picks a free display number itself and writes it to the given
 # descriptor. Two servers starting at once can race for one number and the
-# loser exits: try again.
+# loser exits: try again. Xvfb's own pick looks at lock files only, and a
+# loser that leaves takes the winner's lock file with it; from then on every
+# pick is a number whose server runs, and fails. So the tries after the first
+# name a number with neither a lock file nor a socket.
+unused_display() {
+  local n
+  for n in $(shuf -i 20-999); do
+    [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] || { echo ":$n"; return; }
+  done
+}
 display_number=""
+display_name=""
 for _attempt in 1 2 3 4 5; do
   exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 "$screen" +extension RANDR -nolisten tcp -noreset \
+  # shellcheck disable=SC2086 # no name on the first try
+  Xvfb $display_name -displayfd "$display_fd" -screen 0 "$screen" +extension RANDR -nolisten tcp -noreset \
     >"$root/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
@@ -99,6 +110,7 @@ for _attempt in 1 2 3 4 5; do
   fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
+  display_name="$(unused_display)"
   sleep "0.$((RANDOM % 5 + 1))"
 done
 if [[ -z "$display_number" ]]; then
