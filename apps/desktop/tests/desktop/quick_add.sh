@@ -76,16 +76,21 @@ wait_until 20 "the box's form to be drawn" form_drawn
 sleep 0.5
 import -window root "$out/quick-add-open.png" 2>/dev/null || true
 xdotool type --delay 20 'Drink water'
+# The box hides 1.2 s after the save, which comes after the key: counted from
+# a moment before the key, a look that finds it gone must end no sooner, and
+# so must the wait for it to go. (On a busy machine the looks may come late,
+# so a late look that finds it gone proves nothing.)
+since_key() { echo $((($(date +%s%N) - before_key) / 1000000)); }
+before_key=$(date +%s%N)
 xdotool key Return
 wait_until 5 "the typed reminder in state.json" has_texts 'Drink water'
-# Counted from the file's own write time: the poll above may notice the save
-# a few hundred milliseconds late on a busy machine.
-saved_at=$(stat -c %.9Y "$state")
-saved_at=${saved_at/./}
-box_shows || fail "the box went before its added card's 1.2 s"
+if ! box_shows; then
+  looked=$(since_key)
+  ((looked >= 1200)) || fail "the box went within ${looked} ms of the add, before its added card's 1.2 s"
+fi
 wait_until 5 "the box to hide after the add" box_hidden
-hidden_after=$((($(date +%s%N) - saved_at) / 1000000))
-((hidden_after >= 900)) || fail "the box hid ${hidden_after} ms after the save, not 1.2 s"
+hidden=$(since_key)
+((hidden >= 1200)) || fail "the box hid within ${hidden} ms of the add, not 1.2 s after it"
 
 menu click "Add a reminder…" || fail "no \"Add a reminder…\" in the menu"
 wait_until 10 "the box to show from the menu" box_shows
@@ -115,4 +120,4 @@ xdotool key ctrl+alt+b
 main_shows() { [[ -n "$(window_with_role main)" ]]; }
 wait_until 10 "the main window after the shortcut" main_shows
 box_hidden || fail "the box showed with own reminders off"
-echo "the box opened at 340,110 with the focus, added 'Drink water' and hid ${hidden_after} ms later, reopened from the menu empty, and gave way to the main window with own reminders off"
+echo "the box opened at 340,110 with the focus, added 'Drink water' and hid within ${hidden} ms, reopened from the menu empty, and gave way to the main window with own reminders off"
