@@ -24,11 +24,8 @@ out="$4"
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-# shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
-storage_workspace buddy-e2e
+storage_test buddy
 
-mkdir -p "$root" "$(dirname "$state")" "$out"
 cat >"$root/catalog-extra.json" <<'JSON'
 {"features": {"buddy": true},
  "buddyReminders": [
@@ -70,16 +67,8 @@ cat >"$state" <<JSON
            "start": "00:00", "end": "23:59", "weekdaysOnly": false,
            "snoozed": {"water": $((now_minute - 1))}}}
 JSON
-start_storage "$storage" || { echo "the storage server did not start"; exit 1; }
-
-"$app" 2>"$work/app.log" &
-pid=$!
-pids+=("$pid")
-menu() { "$probe" --pid "$pid" "$@"; }
-fail() {
-  import -window root "$out/buddy-failed.png" 2>/dev/null || true
-  storage_fail "$*"
-}
+start_storage "$storage"
+start_swaylet app.log
 
 # The submenu appears once the catalogue has switched the buddy on.
 labels=""

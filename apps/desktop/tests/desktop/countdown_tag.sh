@@ -16,18 +16,10 @@ app="$1"
 storage="$2"
 out="$3"
 name="$4"
-mkdir -p "$out"
 
-# shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-storage_workspace countdown-tag
-
-fail() {
-  import -window root "$out/$name-failed.png" 2>/dev/null || true
-  storage_fail "$1"
-}
+storage_test "$name"
 
 # A whole-hour offset that makes the local hour 12, far from midnight (POSIX
 # counts west as positive, so UTC+5 is "LOC-5").
@@ -37,7 +29,6 @@ east=$(((12 - utc_hour + 24) % 24))
 export TZ="LOC$((-east))"
 today=$(($(date -u -d "$(date +%F)" +%s) / 86400))
 
-mkdir -p "$root" "$(dirname "$state")"
 printf '{"features": {"greetings": true}, "festivals": [{"id": "e2e-fest", "name": "Test Festival", "emoji": "🎉", "date": "%s"}]}\n' \
   "$(date -d '+3 days' +%F)" >"$root/catalog-extra.json"
 # The day's festival line is spent and the one greeting time (09:00) is not
@@ -46,7 +37,7 @@ printf '{"charm": "lucky-star", "placement": {"xFraction": 0.5}, "preferences": 
   "greetings": {"on": true, "times": [{"at": "09:00", "on": true, "text": ""}], "shown": {}, "lastLine": 0,
     "festivals": true, "festivalCountry": "", "festivalDays": 14, "festivalTag": true, "festivalShown": %s}}\n' \
   "$today" >"$state"
-start_storage "$storage" || fail "the storage server did not start"
+start_storage "$storage"
 
 tag_shown() { [[ -n "$(window_with_role countdown)" ]]; }
 tag_hidden() { ! tag_shown; }
@@ -74,8 +65,7 @@ charm_found() {
 }
 pointer_away() { xdotool mousemove 5 "$(($(xdotool getdisplaygeometry | cut -d' ' -f2) - 5))"; }
 
-"$app" 2>"$work/app1.log" &
-pids+=($!)
+start_swaylet app1.log
 
 # 1. The tag under the charm.
 wait_until 40 "the countdown tag" tag_shown

@@ -22,16 +22,9 @@ storage="$2"
 out="$3"
 
 # shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
-# shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-storage_workspace create-e2e
+storage_test create
 own="$XDG_DATA_HOME/com.quillmarsh.swaylet/own-charms"
-
-fail() {
-  import -window root "$out/create-failed.png" 2>/dev/null || true
-  storage_fail "$1"
-}
 
 # Colours found nowhere else on the desktop: the two samples and the figure of
 # the uploaded picture, on a green screen.
@@ -64,10 +57,8 @@ mkdir -p "$pictures"
 # shellcheck disable=SC2016 # the file names $HOME as the desktop writes it
 printf 'XDG_PICTURES_DIR="$HOME/Photo album"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
-start_storage "$storage" || fail "the storage server did not start"
-"$app" 2>"$work/app.log" &
-pids+=($!)
-app_pid=$!
+start_storage "$storage"
+start_swaylet app.log
 catalogue_read() { grep -q "catalog.json 200" "$work/storage.log" && [[ -f "$state" ]]; }
 wait_for 30 catalogue_read || fail "swaylet did not read the catalogue"
 
@@ -254,5 +245,5 @@ wait_for 20 deleted || fail "deleting did not remove the charm's folder and hang
 star_back() { hangs "$star" 12% create-star-again.png && ! find_colour "$out/create-star-again.png" "$figure" 6%; }
 wait_for 20 star_back || fail "the star does not hang again (see $out/create-star-again.png)"
 window_shot "$out/create-deleted.png"
-kill -0 "$app_pid" || fail "swaylet ended"
+kill -0 "$pid" || fail "swaylet ended"
 echo "a photo charm made from an upload hung, sounded, spun, was copied, saved and deleted; screenshots in $out"

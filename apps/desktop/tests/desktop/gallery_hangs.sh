@@ -10,18 +10,8 @@ storage="$2"
 out="$3"
 
 # shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
-# shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-storage_workspace gallery-e2e
-
-fail() {
-  echo "$1"
-  import -window root "$out/gallery-failed.png" 2>/dev/null || true
-  echo "--- swaylet said:"
-  cat "$work/app.log" 2>/dev/null || true
-  exit 1
-}
+storage_test gallery
 
 # A charm whose picture is a square of one colour found nowhere else on the
 # desktop, so that a screenshot tells where it is drawn.
@@ -39,11 +29,8 @@ pink="#ff00c8"
 publish_charm e2e-aqua-charm "Aqua Test Charm" "$aqua"
 publish_charm e2e-pink-charm "Pink Test Charm" "$pink"
 
-start_storage "$storage" || fail "the storage server did not start"
-
-"$app" 2>"$work/app.log" &
-pid=$!
-pids+=("$pid")
+start_storage "$storage"
+start_swaylet app.log
 synced() {
   [[ -f "$cache/e2e-aqua-charm/1/art.svg" && -f "$cache/e2e-pink-charm/1/art.svg" ]] &&
     grep -qF "[swaylet] charms changed" "$work/app.log"

@@ -15,20 +15,8 @@ storage="$2"
 out="$3"
 
 # shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
-# shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-storage_workspace greetings-e2e
-
-fail() {
-  echo "$1"
-  import -window root "$out/greetings-failed.png" 2>/dev/null || true
-  echo "--- state.json:"
-  cat "$state" 2>/dev/null || true
-  echo "--- swaylet said:"
-  cat "$work"/app*.log 2>/dev/null || true
-  exit 1
-}
+storage_test greetings
 
 # A whole-hour offset that makes the local hour 12 (POSIX counts west as
 # positive, so UTC+5 is "LOC-5").
@@ -39,10 +27,9 @@ export TZ="LOC$((-east))"
 today="$(date +%F)"
 day=$(($(date -u -d "$today" +%s) / 86400))
 
-mkdir -p "$root" "$(dirname "$state")"
 printf '{"features": {"greetings": true}, "festivals": [{"id": "e2e-fest", "name": "Test Festival", "emoji": "🎉", "date": "%s"}]}\n' \
   "$(date -d '+3 days' +%F)" >"$root/catalog-extra.json"
-start_storage "$storage" || fail "the storage server did not start"
+start_storage "$storage"
 
 # Writes the greetings of the state file: one time, festival line on or off.
 set_greetings() {
@@ -101,23 +88,16 @@ sys.exit(0 if g.get("shown", {}).get(at) == int(marked) else 1)
 EOF
 }
 
-stop_app() {
-  kill "$1"
-  wait "$1" 2>/dev/null || true
-}
-
 # 1. The festival line at the first tick; it uses up the time due with it.
 first_time="$(date +%H:%M)"
 set_greetings "$first_time" on
-"$app" 2>"$work/app1.log" &
-first=$!
-pids+=("$first")
+start_swaylet app1.log
 wait_for 60 greetings_hold festivalShown "$day" || fail "the festival line was not marked shown today"
 greetings_hold shown "$first_time" "$day" || fail "the time due with the festival line was not used up"
 wait_for 10 bubble_shown || fail "no bubble opened for the festival line"
 wait_for 20 bubble_drawn || fail "the festival line's bubble was not drawn"
 import -window root "$out/greetings-festival.png"
-stop_app "$first"
+stop_swaylet
 
 # 2. The hello for another time, with the festival line off.
 # Another time than the first, which is marked today already and would not
@@ -125,13 +105,11 @@ stop_app "$first"
 second_time="$(date -d '1 minute ago' +%H:%M)"
 [[ "$second_time" != "$first_time" ]] || second_time="$(date +%H:%M)"
 set_greetings "$second_time" off
-"$app" 2>"$work/app2.log" &
-second=$!
-pids+=("$second")
+start_swaylet app2.log
 wait_for 60 greetings_hold shown "$second_time" "$day" || fail "the new time did not greet"
 wait_for 10 bubble_shown || fail "no bubble opened for the hello"
 wait_for 20 bubble_drawn || fail "the hello's bubble was not drawn"
 import -window root "$out/greetings-hello.png"
 greetings_hold festivalShown "$day" || fail "festivalShown changed"
-kill -0 "$second" || fail "swaylet ended"
+kill -0 "$pid" || fail "swaylet ended"
 echo "greetings shown: the festival line at $first_time and the hello at $second_time (local time $TZ)"

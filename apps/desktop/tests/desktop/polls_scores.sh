@@ -12,7 +12,7 @@ storage="$2"
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-storage_workspace scores-e2e
+storage_test scores
 
 scores_path="/storage/v1/object/public/swaylet-packs/scores.json"
 
@@ -25,24 +25,16 @@ asked() {
 }
 asked_more_than() { (($(asked "$1" "$2") > $3)); }
 
-stop_app() {
-  kill "$1"
-  wait "$1" 2>/dev/null || true
-}
-
-mkdir -p "$root" "$(dirname "$state")"
 printf '{"features": {"scoreboard": true}}\n' >"$root/catalog-extra.json"
 printf '{"updatedAt": 1700000000, "matches": [{"id": "ind-aus-1", "status": "live",
   "teams": [{"short": "IND"}, {"short": "AUS"}], "note": "India need 12 from 8"}]}\n' \
   >"$root/scores.json"
 printf '{"scoreboard": {"matchId": "ind-aus-1", "design": "classic", "place": "right"}}\n' \
   >"$state"
-start_storage "$storage" || { echo "the storage server did not start"; exit 1; }
+start_storage "$storage"
 
 # 1. A hung match: a request about every 10 s, through the relay.
-"$app" 2>"$work/app1.log" &
-first=$!
-pids+=("$first")
+start_swaylet app1.log
 wait_until 30 "a first score request through the relay" asked_more_than relay 200 0
 first_at=$(($(date +%s%N) / 1000000))
 wait_until 20 "a second score request through the relay" asked_more_than relay 200 1
@@ -54,19 +46,17 @@ rm "$root/scores.json"
 wait_until 20 "the relay's 404" asked_more_than relay 404 0
 wait_until 5 "the storage's 404 after it" asked_more_than direct 404 0
 sleep 1
-kill -0 "$first" 2>/dev/null || storage_fail "swaylet ended after the score file went"
-stop_app "$first"
+kill -0 "$pid" 2>/dev/null || storage_fail "swaylet ended after the score file went"
+stop_swaylet
 
 # 2. No match hung: the switch is still on, and nothing is asked.
 sed -i 's/"matchId": "ind-aus-1"/"matchId": null/' "$state"
 grep -q '"matchId": null' "$state" || storage_fail "could not unhang the match: $(cat "$state")"
 lines_before=$(wc -l <"$work/storage.log")
 before=$(grep -c "scores.json" "$work/storage.log" || true)
-"$app" 2>"$work/app2.log" &
-second=$!
-pids+=("$second")
+start_swaylet app2.log
 sleep 25
-kill -0 "$second" 2>/dev/null || storage_fail "swaylet ended"
+kill -0 "$pid" 2>/dev/null || storage_fail "swaylet ended"
 grep -q "catalog.json" <(tail -n +"$((lines_before + 1))" "$work/storage.log") ||
   storage_fail "the second start did not sync its catalogue"
 (($(grep -c "scores.json" "$work/storage.log" || true) == before)) ||

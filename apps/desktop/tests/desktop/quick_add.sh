@@ -17,27 +17,16 @@ out="$4"
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-# shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
-storage_workspace quick-add-e2e
+storage_test quick-add
 
-mkdir -p "$root" "$(dirname "$state")" "$out"
 printf '{"features": {"buddy": true}}\n' >"$root/catalog-extra.json"
 cat >"$state" <<'JSON'
 {"charm": "lucky-star",
  "buddy": {"on": true, "water": {"on": false, "every": 60}, "own": []}}
 JSON
-start_storage "$storage" || { echo "the storage server did not start"; exit 1; }
+start_storage "$storage"
 export SWAYLET_CATALOG_SYNC_PERIOD=2
-
-"$app" 2>"$work/app.log" &
-pid=$!
-pids+=("$pid")
-menu() { "$probe" --pid "$pid" "$@"; }
-fail() {
-  import -window root "$out/quick-add-failed.png" 2>/dev/null || true
-  storage_fail "$*"
-}
+start_swaylet app.log
 box() { window_with_role quick-add; }
 box_shows() { [[ -n "$(box)" ]]; }
 box_hidden() { [[ -z "$(box)" ]]; }

@@ -14,12 +14,11 @@ storage="$2"
 full_screen="$3"
 shots="$4"
 
+out="$shots"
+
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-# shellcheck source-path=SCRIPTDIR
-source "$(dirname "${BASH_SOURCE[0]}")/main_window.sh"
-storage_workspace scoreboard-board
-mkdir -p "$shots"
+storage_test scoreboard-board
 
 scores() {
   cat >"$root/scores.json.tmp" <<JSON
@@ -39,11 +38,10 @@ switch_scoreboard() {
   mv "$root/catalog-extra.json.tmp" "$root/catalog-extra.json"
 }
 
-mkdir -p "$root" "$(dirname "$state")"
 switch_scoreboard true
 scores 6
 printf '{"scoreboard": {"matchId": "ind-aus-1", "design": "classic", "place": "right"}}\n' >"$state"
-start_storage "$storage" || { echo "the storage server did not start"; exit 1; }
+start_storage "$storage"
 
 # The board is the top-level window whose role is its label.
 board=""
@@ -75,8 +73,7 @@ board_shot() {
 # The board has told its size: it is no longer the 320 × 260 it was built at.
 board_sized() { board_viewable && board_geometry && ((bw != 320 || bh != 260)); }
 
-SWAYLET_CATALOG_SYNC_PERIOD=1 "$app" 2>"$work/app1.log" &
-pids+=($!)
+SWAYLET_CATALOG_SYNC_PERIOD=1 start_swaylet app1.log
 
 # 1. The board at the top right, without focus.
 wait_until 30 "the board window" find_board

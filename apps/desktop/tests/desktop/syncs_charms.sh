@@ -14,7 +14,7 @@ storage="$2"
 
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "${BASH_SOURCE[0]}")/test_storage.sh"
-storage_workspace sync-e2e
+storage_test sync
 
 # One version of a small SVG charm in the storage folder.
 publish_charm() {
@@ -29,19 +29,12 @@ publish_charm() {
 
 said() { grep -qF "$2" "$work/$1"; }
 
-stop_app() {
-  kill "$1"
-  wait "$1" 2>/dev/null || true
-}
-
 publish_charm sync-test-charm 1 12
-start_storage "$storage" || { echo "the storage server did not start"; exit 1; }
+start_storage "$storage"
 export SWAYLET_CATALOG_SYNC_PERIOD=1
 
 # 1. The first start syncs 5 s after launch.
-"$app" 2>"$work/app1.log" &
-first=$!
-pids+=("$first")
+start_swaylet app1.log
 wait_until 30 "the charm's files in the cache" test -f "$cache/sync-test-charm/1/art.svg"
 wait_until 10 "the menu and views refreshed" said app1.log "[swaylet] charms changed"
 said app1.log "[swaylet] charm list updated; 0 new" ||
@@ -50,17 +43,15 @@ grep -q "GET /swaylet-api/storage/v1/object/public/swaylet-packs/catalog.json 20
   "$work/storage.log" || { echo "the catalogue did not come through the relay"; exit 1; }
 cmp -s "$root/sync-test-charm/1/art.svg" "$cache/sync-test-charm/1/art.svg" ||
   { echo "the cached picture differs from the served one"; exit 1; }
-if grep -E 'libcurl|libssl|libcrypto|libgnutls|librsvg|libxml2' "/proc/$first/maps"; then
+if grep -E 'libcurl|libssl|libcrypto|libgnutls|librsvg|libxml2' "/proc/$pid/maps"; then
   storage_fail "the transfers' or the SVG drawing's libraries are loaded in the program"
 fi
-stop_app "$first"
+stop_swaylet
 
 # 2. Saved as the hanging charm, it hangs from the cache; a new version follows.
 sed -i 's/"charm": "lucky-star"/"charm": "sync-test-charm"/' "$state"
 grep -q '"charm": "sync-test-charm"' "$state" || { echo "could not save the charm"; exit 1; }
-"$app" 2>"$work/app2.log" &
-second=$!
-pids+=("$second")
+start_swaylet app2.log
 publish_charm sync-test-charm 2 16
 rm -rf "$root/sync-test-charm/1"
 wait_until 30 "the new version reloaded" \
@@ -68,5 +59,5 @@ wait_until 30 "the new version reloaded" \
 wait_until 10 "the new version's files" test -f "$cache/sync-test-charm/2/art.svg"
 [[ ! -e "$cache/sync-test-charm/1" ]] || { echo "the old version was kept"; exit 1; }
 grep -q '"charm": "sync-test-charm"' "$state" || { echo "the saved charm changed"; exit 1; }
-kill -0 "$second" || { echo "swaylet ended"; exit 1; }
+kill -0 "$pid" || { echo "swaylet ended"; exit 1; }
 echo "swaylet synced its charms: first sync, cached start and a new version"
