@@ -8,10 +8,15 @@
 // (30 by default), with the default preferences and again without breeze;
 // and its resident memory, the main thread's wake-ups, every thread's
 // context switches and the read and write system calls a second (all system
-// calls, beside oneko's: bench/idle_side_by_side.sh).
+// calls, beside oneko's: bench/idle_side_by_side.sh). Then the star swinging:
+// nudged sideways as a change of display nudges it, every 3 s, the CPU, the
+// frames painted and the main thread's wake-ups counted from just after each
+// nudge to the next, so each painted frame's cost all in (the tick, the
+// painting, GTK and X11, the timer and the kernel's share) shows on its own.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,8 +88,21 @@ Counters counters() {
 
 void run_loop(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
+  // A charm asleep with nothing to wake it leaves the loop nothing to do: this
+  // ends the last wait.
+  bool done = false;
+  const guint ending = g_timeout_add(
+      static_cast<guint>(seconds * 1000.0),
+      +[](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &done);
+  while (!done && std::chrono::steady_clock::now() < end) {
     g_main_context_iteration(nullptr, TRUE);
+  }
+  if (!done) {
+    g_source_remove(ending);
   }
 }
 
@@ -107,6 +125,33 @@ void measure(const char* label, double seconds) {
       static_cast<double>(after.syscalls - before.syscalls) / wall);
 }
 
+void measure_swinging(double seconds) {
+  run_loop(5.0);
+  Counters used;
+  unsigned long long frames = 0;
+  double wall = 0.0;
+  const int nudges = std::max(1, static_cast<int>(seconds / 3.0));
+  for (int i = 0; i < nudges; ++i) {
+    overlay::set_display(overlay::current_display());
+    const Counters before = counters();
+    const std::uint64_t frames_before = overlay::frames_painted();
+    const auto start = std::chrono::steady_clock::now();
+    run_loop(3.0);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Counters after = counters();
+    used.cpu += after.cpu - before.cpu;
+    used.wakeups += after.wakeups - before.wakeups;
+    frames += overlay::frames_painted() - frames_before;
+  }
+  std::printf(
+      "swinging (nudged every 3 s): %.2f s of CPU in %.1f s (%.3f%% of one core), %.1f frames/s, "
+      "%.3f ms of CPU a frame, main-thread wake-ups %.1f/s (%.2f a frame)\n",
+      used.cpu, wall, 100.0 * used.cpu / wall, static_cast<double>(frames) / wall,
+      frames > 0 ? 1000.0 * used.cpu / static_cast<double>(frames) : 0.0,
+      static_cast<double>(used.wakeups) / wall,
+      frames > 0 ? static_cast<double>(used.wakeups) / static_cast<double>(frames) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,5 +172,6 @@ int main(int argc, char** argv) {
   preferences.breeze = 0.0f;
   overlay::set_preferences(preferences);
   measure("asleep, no breeze", seconds);
+  measure_swinging(seconds);
   return 0;
 }

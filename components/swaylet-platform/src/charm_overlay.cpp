@@ -140,6 +140,22 @@ void CharmOverlay::apply_motion_to_world() {
   world_.set_air_strength(motion.mouse_air ? world_.base_air() : 0.0f);
 }
 
+// Whole steps of at most the world's per-call limit, so that a long gap
+// between frames is simulated in full rather than given up as a stall.
+void CharmOverlay::advance_world(float dt) {
+  const float most = static_cast<float>(std::max(world_.config().solver.max_steps_per_frame, 1u)) *
+                     world_.step_length();
+  if (!(most > 0.0f) || !std::isfinite(dt)) {
+    world_.advance(dt);
+    return;
+  }
+  do {
+    const float piece = std::min(dt, most);
+    world_.advance(piece);
+    dt -= piece;
+  } while (dt > 0.0f);
+}
+
 std::pair<Vec2, float> CharmOverlay::charm_circle() const {
   return {world_.state().center, measures_.charm_radius};
 }
@@ -305,7 +321,10 @@ double CharmOverlay::tick(OverlayHost& host, CharmActivity& activity, PendingEve
       wake_loop(now);
     }
   } else {
-    const float dt = std::min(static_cast<float>(std::max(now - last_frame_at, 0.0)), kFrameCap);
+    // A swing paced slower than the usual frame gets its whole gap; a stalled
+    // main thread is cut short as ever.
+    const float cap = std::max(kFrameCap, 2.0f * static_cast<float>(frame_gap));
+    const float dt = std::min(static_cast<float>(std::max(now - last_frame_at, 0.0)), cap);
     last_frame_at = now;
 
     if (auto effects = activity.advance_ritual(dt)) {
@@ -349,8 +368,18 @@ double CharmOverlay::tick(OverlayHost& host, CharmActivity& activity, PendingEve
         opacity_now = std::max(opacity_now - step, opacity_target);
       }
     }
-    world_.advance(dt);
+    advance_world(dt);
+    const auto drawn = world_.state();
     host.render();
+    // How fast it goes now, or how far it went since the last frame if that
+    // was more (a swing may turn about between frames).
+    const float moved = drawn_motion(snapshot, drawn, r) * s;
+    const float previous_speed = swing_speed;
+    swing_speed = dt > 0.0f ? std::fmax(moved / dt, drawn_speed(world_, r) * s)
+                            : std::numeric_limits<float>::quiet_NaN();
+    // A swing gathering speed goes on gathering it: the next frame is paced
+    // for the speed it is heading for.
+    heading_speed = swing_speed + std::fmax(swing_speed - previous_speed, 0.0f);
     const bool settled =
         world_.asleep() && !activity.ritual_running() && !activity.has_sparkles() &&
         std::fabs(opacity_now - opacity_target) <= 1.1920929e-7f && !activity.tap_frame_due(now);
@@ -382,6 +411,14 @@ double CharmOverlay::tick(OverlayHost& host, CharmActivity& activity, PendingEve
     hide_steps(host, activity);
     events.visibility = false;
   }
+
+  // Only a swing that nobody is near may be paced by how fast it moves.
+  const bool only_swinging = ticking && !catching && !press.pressing() && !held() && !faded &&
+                             !(d <= kNearCursor) && !activity.ritual_running() &&
+                             !activity.has_sparkles() && !activity.tap_frame_due(now) &&
+                             glow == 0.0f && opacity_now == opacity_target;
+  // The pace slows by at most a third from one frame to the next.
+  frame_gap = only_swinging ? std::min(swing_frame_gap(heading_speed), 1.5 * frame_gap) : kFrameGap;
 
   const bool active = catching || ticking || press.pressing() || d <= kNearCursor;
   return active ? kToleranceActive : kToleranceIdle;
@@ -417,6 +454,33 @@ std::uint32_t CanvasBand::width_px(float scale) const {
 
 std::uint32_t CanvasBand::height_px(float scale) const {
   return whole_pixels_up(height, scale);
+}
+
+float drawn_motion(const swaylet_physics::WorldState& from, const swaylet_physics::WorldState& to,
+                   float radius) {
+  float most = (to.center - from.center).length();
+  const std::size_t n = std::min(from.points.size(), to.points.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    most = std::fmax(most, (to.points[i] - from.points[i]).length());
+  }
+  return std::fmax(most, std::fabs(to.angle - from.angle) * radius);
+}
+
+float drawn_speed(const swaylet_physics::World& world, float radius) {
+  if (world.asleep()) {
+    return 0.0f;
+  }
+  const float step = world.step_length();
+  const float cord = step > 0.0f ? world.rope().max_displacement() / step : 0.0f;
+  return std::fmax(cord, std::fabs(world.charm().angular_velocity) * radius);
+}
+
+double swing_frame_gap(float pixels_per_second) {
+  if (!(pixels_per_second >= 0.0f)) {
+    return kFrameGap;  // unknown (no time passed, or not a number)
+  }
+  const double gap = static_cast<double>(kPixelsPerFrame) / static_cast<double>(pixels_per_second);
+  return std::clamp(std::isfinite(gap) ? gap : kLongestFrameGap, kFrameGap, kLongestFrameGap);
 }
 
 std::string rehang_line(float pin_x, float width) {

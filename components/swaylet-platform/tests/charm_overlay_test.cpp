@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace swaylet_platform {
 namespace {
@@ -568,6 +569,139 @@ TEST_F(TickTest, ReducedMotionBurstsNoSparklesAndPlaysNoTapAnimation) {
   activity_.next_frame = RitualFrame{.sparkles = {{.count = 5, .spread = 10, .duration = 1}}};
   tick_at(-5000.0, -5000.0);
   EXPECT_EQ(activity_.sparkles, 0);
+}
+
+TEST_F(TickTest, AGentleSwingIsPaintedAsOftenAsItMovesAPixel) {
+  host_.clock = *overlay_.sleep_until;
+  tick_at(-5000.0, -5000.0);  // the gust wakes the loop
+  ASSERT_TRUE(overlay_.ticking);
+  double longest = 0.0;
+  int frames = 0;
+  while (overlay_.ticking && frames < 5000) {
+    const double gap = overlay_.frame_gap;
+    host_.clock += gap;
+    host_.reading = PointerReading{};
+    host_.reading.x = -5000.0;
+    host_.reading.y = -5000.0;
+    const Vec2 before = centre();
+    overlay_.tick(host_, activity_, events_, flags_);
+    ++frames;
+    longest = std::max(longest, gap);
+    if (overlay_.ticking && gap > tick_constants::kFrameGap) {
+      // Paced by its motion: about a pixel a frame, never much more.
+      EXPECT_LT((centre() - before).length(), 2.5f * tick_constants::kPixelsPerFrame) << frames;
+    }
+  }
+  EXPECT_FALSE(overlay_.ticking) << "the gust ends and the loop sleeps";
+  EXPECT_GT(longest, 4 * tick_constants::kFrameGap) << "the slow swing waits between frames";
+  EXPECT_LE(longest, tick_constants::kLongestFrameGap);
+}
+
+// Whatever the user can see or reach keeps a frame every kFrameGap.
+struct FullPaceCase {
+  const char* name;
+  void (*set_up)(CharmOverlay&, FakeActivity&);
+  double pointer_x;  // from the charm's centre
+};
+
+class FullPaceTest : public TickTest, public testing::WithParamInterface<FullPaceCase> {};
+
+TEST_P(FullPaceTest, KeepsTheUsualFrameGap) {
+  const FullPaceCase& c = GetParam();
+  host_.clock = *overlay_.sleep_until;
+  tick_at(-5000.0, -5000.0);
+  ASSERT_TRUE(overlay_.ticking);
+  c.set_up(overlay_, activity_);
+  for (int i = 0; i < 5; ++i) {
+    const Vec2 at = centre();
+    tick_at(c.pointer_x < 0.0 ? -5000.0 : at.x + c.pointer_x, at.y);
+    ASSERT_DOUBLE_EQ(overlay_.frame_gap, tick_constants::kFrameGap) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pace, FullPaceTest,
+    testing::Values(
+        FullPaceCase{"pointer_near", [](CharmOverlay&, FakeActivity&) {}, 200.0},
+        FullPaceCase{"sparkles", [](CharmOverlay&, FakeActivity& a) { a.sparkles = 3; }, -1.0},
+        FullPaceCase{"ritual",
+                     [](CharmOverlay&, FakeActivity& a) {
+                       a.has_ritual = true;
+                       a.start_ritual();
+                     },
+                     -1.0},
+        FullPaceCase{
+            "tap_animation",
+            [](CharmOverlay& o, FakeActivity& a) { a.tap_frames_until = o.last_frame_at + 10.0; },
+            -1.0},
+        FullPaceCase{"fading_back", [](CharmOverlay& o, FakeActivity&) { o.opacity_now = 0.2f; },
+                     -1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TickTest, ALongGapBetweenFramesIsSimulatedInFull) {
+  // Two charms thrown alike: one ticked every 16 ms, one every quarter second.
+  CharmOverlay paced = make_overlay();
+  paced.place_on({0.0, 0.0, 1.0f, 1000.0f});
+  paced.visible = true;
+  paced.preferences.step_aside = false;
+  paced.world().set_air_strength(0.0f);
+  for (CharmOverlay* o : {&overlay_, &paced}) {
+    o->world().kick({300.0f, 0.0f});
+    o->world().wake();
+    o->wake_loop(host_.clock);
+  }
+  const double start = host_.clock;
+  FakeHost other;
+  other.overlay = &paced;
+  other.clock = start;
+  FakeActivity still;
+  PendingEvents events;
+  while (other.clock < start + 1.0 - 1e-9) {
+    other.clock += 0.25;
+    paced.frame_gap = 0.25;  // as a slow swing would ask
+    paced.tick(other, still, events, flags_);
+  }
+  while (host_.clock < start + 1.0 - 1e-9) {
+    tick_at(-5000.0, -5000.0);
+  }
+  // The same second of swing either way (not three quarters of it dropped).
+  EXPECT_NEAR(paced.world().state().center.x, centre().x, 0.5f);
+  EXPECT_NEAR(paced.world().state().center.y, centre().y, 0.5f);
+}
+
+struct GapCase {
+  float pixels_per_second;
+  double gap;
+};
+
+class SwingGapTest : public testing::TestWithParam<GapCase> {};
+
+TEST_P(SwingGapTest, FollowsTheSpeedWithinItsBounds) {
+  EXPECT_DOUBLE_EQ(swing_frame_gap(GetParam().pixels_per_second), GetParam().gap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, SwingGapTest,
+    testing::Values(GapCase{std::numeric_limits<float>::quiet_NaN(), tick_constants::kFrameGap},
+                    GapCase{-1.0f, tick_constants::kFrameGap},
+                    GapCase{0.0f, tick_constants::kLongestFrameGap},
+                    GapCase{1.0f, tick_constants::kLongestFrameGap}, GapCase{10.0f, 0.1},
+                    GapCase{1000.0f, tick_constants::kFrameGap},
+                    GapCase{std::numeric_limits<float>::infinity(), tick_constants::kFrameGap}));
+
+TEST(DrawnMotionTest, CountsTheFarthestPointAndTheTurningRim) {
+  swaylet_physics::WorldState a{.points = {{0.0f, 0.0f}, {0.0f, 10.0f}},
+                                .end = {0.0f, 10.0f},
+                                .center = {0.0f, 30.0f},
+                                .angle = 0.0f};
+  auto b = a;
+  b.points[1] = {3.0f, 14.0f};
+  EXPECT_FLOAT_EQ(drawn_motion(a, b, 20.0f), 5.0f);
+  b.angle = 0.5f;  // the rim, 20 from the centre, goes 10
+  EXPECT_FLOAT_EQ(drawn_motion(a, b, 20.0f), 10.0f);
+  b = a;
+  b.center = {-6.0f, 30.0f};
+  EXPECT_FLOAT_EQ(drawn_motion(a, b, 20.0f), 6.0f);
 }
 
 struct PlaceCase {

@@ -215,6 +215,13 @@ inline constexpr float kNearCursor = 220.0f;
 inline constexpr double kToleranceActive = 0.002;
 inline constexpr double kToleranceIdle = 0.05;
 inline constexpr double kAutoHideGrace = 3.0;
+// The frame loop's pace while awake: a frame every kFrameGap while the user
+// is near or anything but the swing moves (a ritual, sparkles, the tap
+// animation, a fade); while the charm only swings, a frame each time it has
+// moved about kPixelsPerFrame on the screen, at most kLongestFrameGap apart.
+inline constexpr double kFrameGap = 0.016;
+inline constexpr double kLongestFrameGap = 0.25;
+inline constexpr float kPixelsPerFrame = 1.0f;
 }  // namespace tick_constants
 
 // The state of the hanging charm and the steps that change it. World units are
@@ -284,6 +291,12 @@ class CharmOverlay {
   bool right_was_down = false;
   bool visible = false;
   bool ticking = false;
+  // Seconds until the awake loop wants its next frame (see kFrameGap).
+  double frame_gap = tick_constants::kFrameGap;
+  // How fast the drawing moved in the last frame, pixels a second (not a
+  // number when no time passed).
+  float swing_speed = std::numeric_limits<float>::quiet_NaN();
+  float heading_speed = std::numeric_limits<float>::quiet_NaN();  // and where it heads
   double started_at = 0.0;
   double last_frame_at = 0.0;
   std::optional<double> sleep_until;
@@ -293,6 +306,8 @@ class CharmOverlay {
   bool debug_physics = false;
 
  private:
+  void advance_world(float dt);
+
   swaylet_physics::World world_;
   CharmMeasures measures_;
 };
@@ -313,6 +328,18 @@ struct CanvasBand {
   float left(float pin_x) const { return pin_x - half_width; }
 };
 CanvasBand canvas_band(const CharmMeasures& measures, const DisplayGeometry& display);
+
+// How far anything drawn moved from one world state to the next, in points:
+// the farthest a point of the cord or the charm's centre went, or the
+// charm's rim (at `radius` from its centre) as it turned.
+float drawn_motion(const swaylet_physics::WorldState& from, const swaylet_physics::WorldState& to,
+                   float radius);
+// How fast anything drawn moves now, in points a second: the fastest point
+// of the cord in the world's last step, or the charm's rim as it turns.
+float drawn_speed(const swaylet_physics::World& world, float radius);
+// The gap before the next frame of a charm that only swings, moving at
+// `pixels_per_second` on the screen.
+double swing_frame_gap(float pixels_per_second);
 
 // The one-line text the debug-physics mode writes after a re-hang.
 std::string rehang_line(float pin_x, float width);

@@ -33,6 +33,8 @@ using swaylet_render::raster::Canvas;
 using swaylet_render::raster::Rgba;
 using swaylet_render::svg::Bitmap;
 
+// The usual frame gap; a charm that only swings, with nobody near, is
+// painted as often as it moves about a pixel (CharmOverlay::frame_gap).
 constexpr guint kFrameMillis = 16;
 // A charm at rest with the pointer away needs no frames: the timer stops,
 // and the pointer coming near, a gust, the clock's next minute or an
@@ -86,11 +88,16 @@ struct Slots {
   MenuProvider menu_provider;
   MenuHandler menu_handler;
   PendingEvents pending;
-  guint timer = 0;          // the frame timer, while it runs
+  guint timer = 0;         // the frame timer, while it runs
+  guint timer_millis = 0;  // and its gap
+  // The pointer moved or a button changed since the panel last asked the
+  // server where the pointer is.
+  bool pointer_moved = true;
   guint wake = 0;           // a one-shot wake while the frame timer rests
   guint pointer_check = 0;  // a one-shot look at a moving pointer while resting
   double last_tick_at = 0.0;
   std::unique_ptr<root_watch::RootWatch> watch;
+  std::uint64_t frames_painted = 0;
   // Waits for the panel's next painted frame, or for its time-out.
   std::function<void()> after_frame;
   guint after_frame_timeout = 0;
@@ -187,6 +194,17 @@ class Panel final : public OverlayHost {
     if (xwayland_) {
       return pointer_from_events();
     }
+    // Asking the server is a round trip that blocks the frame: while the
+    // pointer is far from the charm and the root watch tells of every move
+    // and button, a pointer that has not moved is where it was.
+    const bool still =
+        last_reading_ && !slots.pointer_moved && slots.watch && slots.watch->has_raw_pointer() &&
+        !(state_.core.hover_distance <= tick_constants::kNearCursor) && !last_reading_->left &&
+        !last_reading_->right && !left_pressed_ && !right_pressed_ && !left_release_;
+    if (still) {
+      return *last_reading_;
+    }
+    slots.pointer_moved = false;
     PointerReading reading;
     GdkDisplay* display = gtk_widget_get_display(window_);
     if (!GDK_IS_X11_DISPLAY(display)) {
@@ -209,6 +227,7 @@ class Panel final : public OverlayHost {
     reading.left = (mask & Button1Mask) != 0 || std::exchange(left_pressed_, false);
     reading.right = (mask & Button3Mask) != 0 || std::exchange(right_pressed_, false);
     reading.command = (mask & ControlMask) != 0;
+    last_reading_ = reading;
     reading.left_release = std::exchange(left_release_, std::nullopt);
     return reading;
   }
@@ -379,6 +398,7 @@ class Panel final : public OverlayHost {
     }
     shown_ = drawn;
     if (whole) {
+      whole_pending_ = true;
       gtk_widget_queue_draw(window_);
     } else if (damage) {
       const double s = scale > 0.0f ? scale : 1.0f;
@@ -386,7 +406,10 @@ class Panel final : public OverlayHost {
       const int top = static_cast<int>(std::floor(damage->top / s));
       const int right = static_cast<int>(std::ceil((damage->right + 1.0) / s));
       const int bottom = static_cast<int>(std::ceil((damage->bottom + 1.0) / s));
-      gtk_widget_queue_draw_area(window_, left, top, right - left, bottom - top);
+      const cairo_rectangle_int_t area{left, top, right - left, bottom - top};
+      if (!paint_now(area)) {
+        gtk_widget_queue_draw_area(window_, area.x, area.y, area.width, area.height);
+      }
     }
   }
 
@@ -562,6 +585,7 @@ class Panel final : public OverlayHost {
   }
 
   void saw_pointer(double x, double y, guint modifiers) {
+    slots.pointer_moved = true;
     pointer_x_ = x;
     pointer_y_ = y;
     pointer_seen_at_ = monotonic_seconds();
@@ -629,17 +653,43 @@ class Panel final : public OverlayHost {
 
   static void on_composited_changed(GdkScreen* screen, gpointer data);
 
+  // Paints what changed at once, outside GTK's frame cycle: a frame of the
+  // swing costs one wake-up of the loop, not a second one for GTK's paint.
+  // False while GTK has a whole repaint to do (the panel moved or changed its
+  // size), or when the panel is not on the screen.
+  bool paint_now(const cairo_rectangle_int_t& area) {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (whole_pending_ || gdk == nullptr || gdk_window_is_viewable(gdk) == FALSE) {
+      return false;
+    }
+    cairo_region_t* region = cairo_region_create_rectangle(&area);
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(gdk, region);
+    paint(gdk_drawing_context_get_cairo_context(context));
+    gdk_window_end_draw_frame(gdk, context);
+    cairo_region_destroy(region);
+    gdk_display_flush(gtk_widget_get_display(window_));
+    return true;
+  }
+
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<Panel*>(data);
+    self->whole_pending_ = false;
+    self->paint(cr);
+    return TRUE;
+  }
+
+  // The canvas, over a clear ground.
+  void paint(cairo_t* cr) {
+    ++slots.frames_painted;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     if (!slots.overlay) {
-      return TRUE;
+      return;
     }
     Canvas& canvas = slots.overlay->canvas;
     if (canvas.width() == 0 || canvas.height() == 0) {
-      return TRUE;
+      return;
     }
     // The canvas is premultiplied native-endian ARGB words: cairo's own
     // ARGB32 layout, so it is shown without conversion.
@@ -650,17 +700,16 @@ class Panel final : public OverlayHost {
             const_cast<std::uint32_t*>(std::as_const(canvas).pixels().data())),
         CAIRO_FORMAT_ARGB32, static_cast<int>(canvas.width()), static_cast<int>(canvas.height()),
         static_cast<int>(canvas.width()) * 4);
-    const double scale = self->state_.core.display.scale;
+    const double scale = state_.core.display.scale;
     cairo_surface_set_device_scale(surface, scale, scale);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_surface_destroy(surface);
     if (slots.after_frame) {
-      // The frame goes to the X server when the paint this handler is part
-      // of ends: what waits for it runs after that, from the loop.
+      // The frame goes to the X server when the paint this is part of ends:
+      // what waits for it runs after that, from the loop.
       g_idle_add(&run_after_frame, nullptr);
     }
-    return TRUE;
   }
 
   static void render_into(State& state);
@@ -671,6 +720,7 @@ class Panel final : public OverlayHost {
   bool above_ = true;
   bool composited_ = true;
   bool xwayland_ = false;
+  bool whole_pending_ = false;  // GTK is to repaint the whole panel
   guint repaint_after_map_ = 0;
   int repaints_after_map_ = 0;
   // The bounding shape last set; none while the panel has none.
@@ -685,6 +735,7 @@ class Panel final : public OverlayHost {
   };
   std::optional<HeardPress> left_press_;
   std::optional<LeftRelease> left_release_;
+  std::optional<PointerReading> last_reading_;  // the server's last answer
   bool left_down_ = false;
   bool right_down_ = false;
   bool control_ = false;
@@ -932,6 +983,19 @@ gboolean on_pointer_check(gpointer) {
 
 gboolean on_frame_timer(gpointer);
 
+guint millis_of(double seconds) {
+  return std::max(static_cast<guint>(std::lround(seconds * 1000.0)), 1u);
+}
+
+// The frame timer afresh, `millis` from now.
+void arm_frame_timer(guint millis) {
+  if (slots.timer != 0) {
+    g_source_remove(slots.timer);
+  }
+  slots.timer = g_timeout_add(millis, &on_frame_timer, nullptr);
+  slots.timer_millis = millis;
+}
+
 // Drops the one-shot wakes of a resting loop.
 void cancel_wakes() {
   if (slots.wake != 0) {
@@ -944,16 +1008,19 @@ void cancel_wakes() {
   }
 }
 
+// A frame within the usual gap: a loop at rest starts, a slowly paced
+// swing speeds up.
 void start_frame_timer() {
   cancel_wakes();
-  if (slots.timer == 0 && slots.overlay) {
-    slots.timer = g_timeout_add(kFrameMillis, &on_frame_timer, nullptr);
+  if (slots.overlay && (slots.timer == 0 || slots.timer_millis > kFrameMillis)) {
+    arm_frame_timer(kFrameMillis);
   }
 }
 
 struct TickOutcome {
-  bool keep_running = false;      // something moves, or the pointer is near
-  std::optional<double> wake_in;  // when a resting loop has something to do
+  bool keep_running = false;        // something moves, or the pointer is near
+  guint gap_millis = kFrameMillis;  // until the next frame, while it runs
+  std::optional<double> wake_in;    // when a resting loop has something to do
 };
 
 TickOutcome frame_tick() {
@@ -966,11 +1033,14 @@ TickOutcome frame_tick() {
           state->core.tick(*state->panel, *state->charm.activity, slots.pending, flags);
       slots.last_tick_at = monotonic_seconds();
       outcome.keep_running = tolerance <= tick_constants::kToleranceActive;
-      if (!outcome.keep_running) {
+      // Without news of the pointer, it is looked at on a slow schedule.
+      const bool pointer_news =
+          state->panel->xwayland() || (slots.watch && slots.watch->has_raw_pointer());
+      if (outcome.keep_running) {
+        const double gap = state->core.frame_gap;
+        outcome.gap_millis = millis_of(pointer_news ? gap : std::min(gap, kRestingPointerGap));
+      } else {
         outcome.wake_in = seconds_to_next_wake(*state);
-        // Without news of the pointer, it is looked at on a slow schedule.
-        const bool pointer_news =
-            state->panel->xwayland() || (slots.watch && slots.watch->has_raw_pointer());
         if (!pointer_news) {
           outcome.wake_in =
               std::min(outcome.wake_in.value_or(kRestingPointerGap), kRestingPointerGap);
@@ -995,36 +1065,52 @@ void rest(std::optional<double> wake_in) {
 }
 
 gboolean on_frame_timer(gpointer) {
+  const guint self = slots.timer;
   const TickOutcome outcome = frame_tick();
-  if (outcome.keep_running) {
+  if (slots.timer != self) {
+    return G_SOURCE_REMOVE;  // an operation the tick called set a timer of its own
+  }
+  if (!outcome.keep_running) {
+    // At rest (or hidden): the timer stops until something wakes it.
+    slots.timer = 0;
+    rest(outcome.wake_in);
+    return G_SOURCE_REMOVE;
+  }
+  if (outcome.gap_millis == slots.timer_millis) {
     return G_SOURCE_CONTINUE;
   }
-  // At rest (or hidden): the timer stops until something wakes it.
-  slots.timer = 0;
-  rest(outcome.wake_in);
+  slots.timer = 0;  // this source ends as it returns
+  arm_frame_timer(outcome.gap_millis);
   return G_SOURCE_REMOVE;
 }
 
-// A tick at once, from a resting loop: a press must be seen while the button
-// is still down.
+// A tick at once, from a resting loop or a slowly paced swing: a press must
+// be seen while the button is still down.
 void tick_now() {
-  if (slots.timer != 0) {
+  if (slots.timer != 0 && slots.timer_millis <= kFrameMillis) {
     return;
   }
   cancel_wakes();
+  if (slots.timer != 0) {
+    g_source_remove(std::exchange(slots.timer, 0));
+  }
   const TickOutcome outcome = frame_tick();
+  if (slots.timer != 0) {
+    return;  // an operation the tick called started the timer
+  }
   if (outcome.keep_running) {
-    start_frame_timer();
+    arm_frame_timer(outcome.gap_millis);
   } else {
     rest(outcome.wake_in);
   }
 }
 
 // The pointer moved, or a button went down or up, somewhere on the desktop:
-// a resting charm looks at once at a button, and at a moving pointer not
-// more often than kRestingPointerGap.
+// a resting or slowly swinging charm looks at once at a button, and at a
+// moving pointer not more often than kRestingPointerGap.
 void on_pointer_activity(bool button) {
-  if (slots.timer != 0) {
+  slots.pointer_moved = true;
+  if (slots.timer != 0 && slots.timer_millis <= millis_of(kRestingPointerGap)) {
     return;
   }
   const double since = monotonic_seconds() - slots.last_tick_at;
@@ -1323,6 +1409,10 @@ unsigned long panel_window() {
 
 bool frame_timer_running() {
   return slots.timer != 0;
+}
+
+std::uint64_t frames_painted() {
+  return slots.frames_painted;
 }
 
 bool shaped_to_drawing() {

@@ -76,7 +76,13 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   // Inside the panel but away from the charm the desktop shows through.
   EXPECT_EQ(at(shot, 400, star_y + 100), at(before, 400, star_y + 100));
   EXPECT_EQ(at(shot, 900, 40), at(before, 900, 40));
-  const std::string on_star = "xdotool mousemove 640 " + std::to_string(star_y);
+  // Each move ends with a step as a mouse makes it: the charm hears of the
+  // pointer from the pointer's own moves, and a warp makes none.
+  const auto move_to = [](int x, int y) {
+    return "xdotool mousemove " + std::to_string(x - 1) + " " + std::to_string(y) +
+           " mousemove_relative 1 0";
+  };
+  const std::string on_star = move_to(640, star_y);
 
   run(on_star);
   pump(300);
@@ -110,7 +116,7 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(chosen.empty());
 
-  run("xdotool mousemove 640 4");
+  run(move_to(640, 4));
   pump(300);
   run("xdotool mousedown 1");
   pump(100);
@@ -176,7 +182,7 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   EXPECT_GT(at_rest.blue, 20) << "its hands";
   EXPECT_EQ(at_rest.frame, 0);
 
-  run("xdotool mousemove " + std::to_string(at_rest.x) + " " + std::to_string(at_rest.y));
+  run(move_to(at_rest.x, at_rest.y));
   pump(300);
   run("xdotool click 1");
   pump(300);

@@ -258,6 +258,43 @@ TEST(OverlayOnDesktops, ACharmAtRestWithThePointerAwayRunsNoFrameTimer) {
   overlay::set_visible(false);
 }
 
+TEST(OverlayOnDesktops, ASwingNobodyIsNearIsPaintedLessOftenAsItSlowsAndStillReachesTheScreen) {
+  run("xdotool mousemove 1200 780");
+  hang_star(0.5f);
+  swaylet_core::settings::Preferences preferences;
+  preferences.step_aside = false;
+  preferences.motion = swaylet_core::settings::MotionPreference::full;
+  overlay::set_preferences(preferences);
+  ASSERT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 15000));
+  const Bitmap before = screenshot("overlay_swing_before.png");
+  // A change of display nudges the charm sideways; it swings out and rests.
+  overlay::set_on_placement(nullptr);  // an earlier test's may be gone
+  overlay::set_display(overlay::current_display());
+  const std::uint64_t frames_before = overlay::frames_painted();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(pump_until([] { return !overlay::frame_timer_running(); }, 30000));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto frames = static_cast<double>(overlay::frames_painted() - frames_before);
+  EXPECT_GT(frames, 10.0) << "the swing is painted";
+  EXPECT_LT(frames / seconds, 40.0) << frames << " frames in " << seconds << " s";
+  // At rest again where it hung before: its last frames reached the screen.
+  const Bitmap after = screenshot("overlay_swing_after.png");
+  int gold_before = 0;
+  int gold_after = 0;
+  int moved = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 540; x < 740; ++x) {
+      gold_before += gold(at(before, x, y)) ? 1 : 0;
+      gold_after += gold(at(after, x, y)) ? 1 : 0;
+      moved += gold(at(before, x, y)) != gold(at(after, x, y)) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(gold_after, 300) << "the star is drawn";
+  EXPECT_LT(moved, gold_before / 10) << "and drawn where it rests";
+  overlay::set_visible(false);
+}
+
 std::vector<swaylet_core::builtin::CharmFile> star_charm(const std::string& id, int size) {
   const auto file = [](const char* name, const std::string& text) {
     return swaylet_core::builtin::CharmFile{name, {text.begin(), text.end()}};

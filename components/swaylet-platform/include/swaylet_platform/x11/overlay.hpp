@@ -143,5 +143,7 @@ void set_context_menu(MenuProvider provider, MenuHandler handler);
 unsigned long panel_window();
 bool frame_timer_running();
 bool shaped_to_drawing();
+// For tests and benchmarks: the frames the panel has painted so far.
+std::uint64_t frames_painted();
 
 }  // namespace swaylet_platform::x11::overlay
