@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Swaylet at rest beside oneko (an X11 desktop pet), measured in one run on
-# a private desktop: the charm asleep, the pointer still and away, no web
-# view open. For each: CPU (% of one core), resident memory of its process
-# tree, context switches and main-thread wake-ups a second over the same
-# window, then system calls a second under strace. Also the time from start
-# to the charm's window on the screen.
+# Swaylet at rest beside oneko (an X11 desktop pet), and beside workrave and
+# Safe Eyes (break reminders) where Debian's packages of them are installed,
+# measured in one run on a private desktop: the charm asleep with the breeze
+# on, the pointer still and away, no web view open. For each: CPU (% of one
+# core), resident memory of its process tree, context switches and
+# main-thread wake-ups a second over the same window, then system calls a
+# second under strace. Swaylet's CPU and main-thread wake-ups are set beside
+# their goals (at most oneko's CPU, at most 2 wake-ups a second): over
+# five minutes (seconds 300) the breeze's gusts, every 20 to 90 s after the
+# charm falls asleep, are part of the figure. Also the time from start to the
+# charm's window on the screen.
 #
 # The measured start is a later one: Swaylet is started and quit once before,
 # so its charm's picture is kept as after every first start (--first-start
@@ -16,6 +21,8 @@
 #
 #   scripts/with-test-desktop.sh --no-sound -- bench/idle_side_by_side.sh \
 #     [--first-start] [--breakdown] [--server] [build-dir] [seconds]
+#
+# SWAYLET_BENCH_PEERS=oneko leaves workrave and Safe Eyes out.
 set -euo pipefail
 first_start=""
 breakdown=""
@@ -75,7 +82,22 @@ started=$(date +%s.%N)
 app_pid=$!
 "$oneko_bin" >/dev/null 2>&1 &
 oneko_pid=$!
-trap 'kill "$app_pid" "$oneko_pid" ${storage_pid:+"$storage_pid"} 2>/dev/null || true; rm -rf "$work"' EXIT
+# The break reminders, where installed, each in a home of its own.
+declare -A peer_pid=([oneko]=$oneko_pid)
+peers=(oneko)
+start_peer() {
+  local key=$1
+  shift
+  command -v "$1" >/dev/null || return 0
+  [[ "${SWAYLET_BENCH_PEERS:-all}" == all || "${SWAYLET_BENCH_PEERS}" == *"$key"* ]] || return 0
+  mkdir -p "$work/home-$key"
+  HOME="$work/home-$key" XDG_CONFIG_HOME="$work/home-$key/.config" "$@" >"$work/$key.log" 2>&1 &
+  peer_pid[$key]=$!
+  peers+=("$key")
+}
+start_peer workrave workrave
+start_peer safeeyes safeeyes
+trap 'kill "${peer_pid[@]}" "$app_pid" ${storage_pid:+"$storage_pid"} 2>/dev/null || true; rm -rf "$work"' EXIT
 shown=""
 if wait_for_charm; then
   shown=$(date +%s.%N)
@@ -109,10 +131,13 @@ tree_memory_kb() {  # "RSS PSS" of a tree
 }
 
 hz=$(getconf CLK_TCK)
-declare -A t0 s0 w0
-t0[app]=$(ticks "$app_pid"); t0[oneko]=$(ticks "$oneko_pid")
-s0[app]=$(switches "$app_pid"); s0[oneko]=$(switches "$oneko_pid")
-w0[app]=$(wakeups "$app_pid"); w0[oneko]=$(wakeups "$oneko_pid")
+declare -A t0 s0 w0 cpu_of wakeups_of
+t0[app]=$(ticks "$app_pid"); s0[app]=$(switches "$app_pid"); w0[app]=$(wakeups "$app_pid")
+for key in "${peers[@]}"; do
+  t0[$key]=$(ticks "${peer_pid[$key]}")
+  s0[$key]=$(switches "${peer_pid[$key]}")
+  w0[$key]=$(wakeups "${peer_pid[$key]}" || echo 0)
+done
 sleep "$seconds"
 report() {
   local label=$1 key=$2 pid=$3
@@ -125,11 +150,19 @@ report() {
   wk=$(awk -v n="$(($(wakeups "$pid") - w0[$key]))" -v s="$seconds" 'BEGIN { printf "%.1f", n / s }')
   local rss pss
   read -r rss pss < <(tree_memory_kb "$pid" | awk '{ printf "%.1f %.1f\n", $1 / 1024, $2 / 1024 }')
+  cpu_of[$key]=$cpu wakeups_of[$key]=$wk
   printf '%-8s CPU %6s %%   RSS %7s MB   PSS %7s MB   context switches %6s/s   main-thread wake-ups %6s/s\n' \
     "$label" "$cpu" "$rss" "$pss" "$sw" "$wk"
 }
 report swaylet app "$app_pid"
-report oneko oneko "$oneko_pid"
+for key in "${peers[@]}"; do
+  report "$key" "$key" "${peer_pid[$key]}"
+done
+for key in workrave safeeyes; do
+  [[ " ${peers[*]} " == *" $key "* ]] || echo "$key   not installed: not measured"
+done
+goal() { awk -v v="$1" -v g="$2" 'BEGIN { print (v <= g) ? "meets" : "misses" }'; }
+echo "swaylet  over ${seconds} s: CPU ${cpu_of[app]} % against oneko's ${cpu_of[oneko]} % (goal: at most oneko's: $(goal "${cpu_of[app]}" "${cpu_of[oneko]}")); main-thread wake-ups ${wakeups_of[app]}/s (goal: at most 2: $(goal "${wakeups_of[app]}" 2))"
 gl="none"
 if grep -qE 'libEGL|libGLX|swrast|llvmpipe|libgallium' "/proc/$app_pid/maps" 2>/dev/null; then
   gl="$(grep -oE '[^/]*(libEGL|libGLX|swrast|llvmpipe|libgallium)[^ ]*' "/proc/$app_pid/maps" | sort -u | tr '\n' ' ')"
@@ -150,14 +183,14 @@ echo "load: $(uptime | sed 's/.*load average/load average/')"
 
 if command -v strace >/dev/null; then
   strace_seconds=$(( seconds < 10 ? seconds : 10 ))
-  for key in app oneko; do
-    pid_of=$app_pid; [[ $key == oneko ]] && pid_of=$oneko_pid
-    timeout -s INT "$strace_seconds" strace -f -c -p "$pid_of" -o "/tmp/swaylet-idle-$key.strace" 2>/dev/null &
+  peer_pid[app]=$app_pid
+  for key in app "${peers[@]}"; do
+    timeout -s INT "$strace_seconds" strace -f -c -p "${peer_pid[$key]}" -o "/tmp/swaylet-idle-$key.strace" 2>/dev/null &
   done
   wait_for=$((strace_seconds + 2)); sleep "$wait_for"
-  for key in app oneko; do
+  for key in app "${peers[@]}"; do
     calls=$(awk '/^100.00/ || /total/ { print $(NF-2) ; exit }' "/tmp/swaylet-idle-$key.strace" 2>/dev/null || echo 0)
-    label=swaylet; [[ $key == oneko ]] && label=oneko
+    label=$key; [[ $key == app ]] && label=swaylet
     printf '%-8s system calls %s/s (strace, %s s)\n' "$label" \
       "$(awk -v n="${calls:-0}" -v s="$strace_seconds" 'BEGIN { printf "%.1f", n / s }')" "$strace_seconds"
   done

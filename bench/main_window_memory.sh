@@ -94,7 +94,10 @@ report() {
   done
   printf '  %-8s %-22s %9s %9s %9s %9s %9s\n' "" "total ($count processes)" "$(mb "$t_rss")" \
     "$(mb "$t_pss")" "$(mb "$t_anon")" "$(mb "$t_file")" "$(mb "$t_shmem")"
+  reported_rss=$t_rss
 }
+app_rss_kb() { process_memory_kb "$app_pid" | awk '{ print $1 }'; }
+verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal) ? "meets" : "misses" }'; }
 
 # A process's largest mappings by RSS, in MB, with their PSS.
 largest_mappings() {
@@ -109,6 +112,7 @@ load() { awk '{ printf "load %s %s %s on %d cores", $1, $2, $3, n }' n="$(nproc)
 
 waited=$(settle)
 report "at rest, no window (settled after ${waited} s, $(load))"
+rest_app_kb=$(app_rss_kb)
 opened=$SECONDS
 open_main_window "$app" || { echo "[swaylet] the main window did not open" >&2; exit 1; }
 wait_for 30 settings_drawn "$scratch/shot.png" ||
@@ -116,6 +120,7 @@ wait_for 30 settings_drawn "$scratch/shot.png" ||
 drawn=$((SECONDS - opened))
 waited=$(settle)
 report "main window open (page drawn within ${drawn} s, settled ${waited} s later, $(load))"
+echo "  the tree $(mb "$reported_rss") MB RSS (goal at most 250 MB: $(verdict "$((reported_rss / 1024))" 250))"
 
 # The web engine's processes (the application also starts its own helper).
 engine_processes() { pgrep -P "$app_pid" '^WebKit' >/dev/null; }
@@ -177,3 +182,5 @@ threads=$(ls "/proc/$app_pid/task" | wc -l)
 report "main window closed, the bubble hidden and the web engine let go (processes ended ${let_go} s after the close, settled ${waited} s later, $(load))"
 echo "  application, median of six 5 s spells: CPU ${cpu} % of a core, main-thread wake-ups ${woken}/s, context switches of its ${threads} threads ${switched}/s"
 echo "  the busiest spell: CPU ${cpu_most} %, main-thread wake-ups ${woken_most}/s, context switches ${switched_most}/s"
+grown=$(($(app_rss_kb) - rest_app_kb))
+echo "  the application $(mb "$grown") MB above its rest of $(mb "$rest_app_kb") MB (goal at most 4 MB: $(verdict "$((grown / 1024))" 4))"
