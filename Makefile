@@ -7,7 +7,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DSWAYLET_WERROR=ON
 endif
 
-.PHONY: deps test-deps configure program build run test test-asan bench fuzz format clean
+.PHONY: deps test-deps configure program build run demo test test-asan bench fuzz format clean
 
 # What building and running need; test-deps adds the tools of the tests.
 deps:
@@ -28,6 +28,12 @@ build: configure
 
 run: program
 	@bash scripts/run.sh $(BUILD_DIR)
+
+# Swaylet against our own catalogue server on 127.0.0.1 with a sample
+# catalogue that switches every page on (scripts/demo.sh).
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target swaylet swaylet_test_storage
+	@bash scripts/demo.sh $(BUILD_DIR)
 
 test: test-deps build
 	@bash scripts/test.sh $(BUILD_DIR)
