@@ -99,19 +99,18 @@ Json to_json(const ScoreboardView& view) {
 
 ScoreboardView scoreboard_get_blocking(App& app) {
   ScoreboardView view;
-  view.settings = board_settings(app);
   if (auto fresh = app.scores.cache.fresh()) {
     view.matches = std::move(fresh->matches);
     view.updated_at = fresh->updated_at;
-    return view;
-  }
-  auto fetched = fetch(app);
-  if (fetched) {
+  } else if (auto fetched = fetch(app)) {
     view.matches = std::move(fetched->matches);
     view.updated_at = fetched->updated_at;
   } else {
     view.error = std::move(fetched.error());
   }
+  // Read once the list is in: a save made during a slow fetch is answered
+  // as stored, not as it was when the call began.
+  view.settings = board_settings(app);
   return view;
 }
 

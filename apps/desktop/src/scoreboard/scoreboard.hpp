@@ -101,7 +101,8 @@ struct ScoreboardView {
 Json to_json(const ScoreboardView& view);
 
 // The page's list: the cached one while fresh (5 s), else a new fetch whose
-// failure is reported rather than replaced by an older list. Blocks.
+// failure is reported rather than replaced by an older list; with the board
+// settings as they are once the list is in. Blocks.
 ScoreboardView scoreboard_get_blocking(controller::App& app);
 
 // One refresh round: a fetch (its outcome dropped: a success has stored

@@ -218,6 +218,43 @@ TEST_F(ScoreboardTest, GetServesTheCacheForFiveSecondsAndThenAsksAgain) {
   }
 }
 
+TEST_F(ScoreboardTest, GetAnswersTheSettingsSavedWhileItsFetchRan) {
+  storage.set_scores(score_file({"m1", "m2"}));
+  // The page's list is held on its way until the user's choice is stored.
+  std::mutex mutex;
+  std::condition_variable saved;
+  bool released = false;
+  storage.set_fault([&](bool relay, const HttpRequest& request) -> std::optional<HttpReply> {
+    if (!relay || request.target.find("/scores.json?") == std::string::npos)
+      return std::nullopt;
+    std::unique_lock lock(mutex);
+    saved.wait_for(lock, 10s, [&] { return released; });
+    return std::nullopt;
+  });
+  options.endpoints.request_timeout = 30s;
+  features::set_from({{"scoreboard", true}, {"scoreboard.gold", true}});
+  start();
+  auto reply = std::async(std::launch::async, [this] { return call("scoreboard_get"); });
+  ASSERT_TRUE(eventually([&] { return relay_asks() >= 1; }));
+  ASSERT_TRUE(call("scoreboard_save",
+                   R"({"settings": {"matchId": "m2", "design": "gold", "place": "left"}})")
+                  .has_value());
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  saved.notify_all();
+  ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+  const commands::Reply answer = reply.get();
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(json::write_compact(*answer->find("settings")),
+            R"({"matchId":"m2","design":"gold","place":"left"})");
+  EXPECT_EQ(answer->find("matches")->as_array().size(), 2u);
+  // The save's own refresh still uses the hold above.
+  EXPECT_TRUE(eventually([&] { return app->scores.refresh.idle(); }));
+  storage.set_fault({});
+}
+
 TEST_F(ScoreboardTest, AFailedFetchAnswersItsErrorWhileTheBoardKeepsTheHungMatch) {
   storage.set_scores(score_file({"m1", "m2"}, 77));
   start();
