@@ -1,7 +1,8 @@
 // The data that the main window loads once for all its pages and reloads on
 // every "charms-changed".
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useState } from 'preact/hooks';
 
+import { useAnswers } from './answers';
 import {
   charmTimerStatus,
   listCharmPrompts,
@@ -35,50 +36,47 @@ export const EMPTY_WINDOW_DATA: WindowData = {
 
 export function useWindowData(): { data: WindowData; reload: () => void } {
   const [data, setData] = useState<WindowData>(EMPTY_WINDOW_DATA);
-  const alive = useRef(true);
-  const update = (change: Partial<WindowData>) => {
-    if (alive.current) setData((previous) => ({ ...previous, ...change }));
+  // Reloads overlap when events come close together: an older answer never
+  // lands on a newer one.
+  const answers = useAnswers();
+  const take = <T>(kind: string, call: () => Promise<T>, apply: (value: T) => Partial<WindowData>, failed: (error: string) => Partial<WindowData> | null) => {
+    const asked = answers.ask(kind);
+    call().then(
+      (value) => {
+        if (asked.latest) setData((previous) => ({ ...previous, ...apply(value) }));
+      },
+      (error: string) => {
+        const change = failed(error);
+        if (asked.latest && change) setData((previous) => ({ ...previous, ...change }));
+      },
+    );
   };
 
   const reload = useCallback(() => {
-    listCharms().then(
-      (charms) =>
-        update({
-          // The emoji charm is chosen elsewhere, never from the gallery.
-          charms: readCharms(charms).filter((entry) => entry.id !== 'emoji'),
-          error: null,
-        }),
-      (error: string) => update({ error }),
+    take(
+      'charms',
+      listCharms,
+      // The emoji charm is chosen elsewhere, never from the gallery.
+      (charms) => ({ charms: readCharms(charms).filter((entry) => entry.id !== 'emoji'), error: null }),
+      (error) => ({ error }),
     );
-    listPacks().then(
-      (packs) => update({ packs: readPacks(packs) }),
-      () => update({ packs: [] }),
-    );
-    shopRegion().then(
-      (region) => update({ region: { country: String(region?.country ?? '') } }),
-      () => {},
-    );
-    charmTimerStatus().then(
-      (rotation) => update({ rotation: readRotationStatus(rotation) }),
-      () => update({ rotation: null }),
-    );
-    listCharmPrompts().then(
+    take('packs', listPacks, (packs) => ({ packs: readPacks(packs) }), () => ({ packs: [] }));
+    take('region', shopRegion, (region) => ({ region: { country: String(region?.country ?? '') } }), () => null);
+    take('rotation', charmTimerStatus, (rotation) => ({ rotation: readRotationStatus(rotation) }), () => ({ rotation: null }));
+    take(
+      'prompts',
+      listCharmPrompts,
       (reply) => {
         const { prompts, categories } = readPrompts(reply);
-        update({ prompts, promptCategories: categories });
+        return { prompts, promptCategories: categories };
       },
-      () => update({ prompts: [] }),
+      () => ({ prompts: [] }),
     );
   }, []);
 
   useEffect(() => {
-    alive.current = true;
     reload();
-    const unlisten = onCharmsChanged(reload);
-    return () => {
-      alive.current = false;
-      unlisten();
-    };
+    return onCharmsChanged(reload);
   }, [reload]);
 
   return { data, reload };

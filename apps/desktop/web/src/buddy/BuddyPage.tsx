@@ -9,7 +9,7 @@ import { callBuddy, getBuddy, onBuddyChanged, onCharmsChanged, saveBuddy } from 
 import { useFrame } from '../frame/context';
 import { PageHeader } from '../gallery/PageHeader';
 import { plural, t } from '../i18n/i18n';
-import { SettingsSaver } from '../settings/saver';
+import { SettingsSaver } from '../app/saver';
 import {
   type BuddySettings,
   type BuddyView,

@@ -31,7 +31,7 @@ import { SettingsView } from '../settings/SettingsView';
 import { TimerPage } from '../timer/TimerPage';
 import { AboutPage } from './AboutPage';
 import { FrameContext, type FrameServices } from './context';
-import { frameReducer, initialFrameState, type NoticeTone } from './frameState';
+import { frameReducer, initialFrameState, nextNoticeId, type NoticeTone } from './frameState';
 import { NoticeBar } from './NoticeBar';
 import { isSettingsPage, type Page } from './pages';
 import { notesFor } from './releaseNotes';
@@ -50,10 +50,12 @@ export function MainWindow(props: { pageParam: string | null }) {
   const favoritesTaken = useRef(0);
 
   const goTo = useCallback((page: Page) => dispatch({ type: 'goTo', page }), []);
-  const notify = useCallback(
-    (tone: NoticeTone, text: string) => dispatch({ type: 'notify', tone, text }),
-    [],
-  );
+  const notify = useCallback((tone: NoticeTone, text: string) => {
+    const id = nextNoticeId();
+    dispatch({ type: 'notify', tone, text, id });
+    return id;
+  }, []);
+  const dismiss = useCallback((id: number) => dispatch({ type: 'closeNotice', id }), []);
 
   useEffect(() => {
     aboutInfo().then(
@@ -120,6 +122,7 @@ export function MainWindow(props: { pageParam: string | null }) {
     page: state.page,
     goTo,
     notify,
+    dismiss,
     isOn: flagOn,
     featuresKnown: features.known,
     data,
@@ -162,7 +165,7 @@ export function MainWindow(props: { pageParam: string | null }) {
           ) : (
             <PageBody page={state.page} goTo={goTo} />
           )}
-          <NoticeBar notice={state.notice} onClose={(id) => dispatch({ type: 'closeNotice', id })} />
+          <NoticeBar notice={state.notice} onClose={dismiss} />
         </main>
         {state.whatsNew ? (
           <WhatsNewDialog

@@ -5,12 +5,15 @@ import type { Notice } from './frameState';
 import { ICONS } from './icons';
 
 export const INFO_NOTICE_MS = 6000;
+// An error takes longer to read, and goes too: one that stayed would still
+// speak of a failure long put right.
+export const ERROR_NOTICE_MS = 15000;
 
 export function NoticeBar(props: { notice: Notice | null; onClose: (id: number) => void }) {
   const { notice, onClose } = props;
   useEffect(() => {
-    if (!notice || notice.tone !== 'info') return undefined;
-    const timer = setTimeout(() => onClose(notice.id), INFO_NOTICE_MS);
+    if (!notice) return undefined;
+    const timer = setTimeout(() => onClose(notice.id), notice.tone === 'info' ? INFO_NOTICE_MS : ERROR_NOTICE_MS);
     return () => clearTimeout(timer);
   }, [notice?.id]);
   if (!notice) return null;

@@ -10,7 +10,9 @@ import type { Page } from './pages';
 export interface FrameServices {
   page: Page;
   goTo: (page: Page) => void;
-  notify: (tone: NoticeTone, text: string) => void;
+  // Answers the notice's id, for taking it back once what it says is over.
+  notify: (tone: NoticeTone, text: string) => number;
+  dismiss: (id: number) => void;
   isOn: (key: string) => boolean;
   featuresKnown: boolean;
   data: WindowData;

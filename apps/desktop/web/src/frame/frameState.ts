@@ -26,7 +26,7 @@ export type FrameAction =
   | { type: 'navigate'; payload: unknown }
   | { type: 'flagsKnown'; isOn: (key: string) => boolean }
   | { type: 'openPack'; id: string | null }
-  | { type: 'notify'; tone: NoticeTone; text: string }
+  | { type: 'notify'; tone: NoticeTone; text: string; id?: number }
   | { type: 'closeNotice'; id: number }
   | { type: 'openWhatsNew'; version: string }
   | { type: 'closeWhatsNew' };
@@ -45,16 +45,20 @@ export function initialFrameState(pageParam: string | null): FrameState {
   };
 }
 
+// A notice is about the page that raised it: it goes with the page.
 function switchTo(state: FrameState, page: Page): FrameState {
   return {
     ...state,
     page,
     lastSettingsPage: isSettingsPage(page) ? page : state.lastSettingsPage,
     openPack: null,
+    notice: page === state.page ? state.notice : null,
   };
 }
 
 let noticeIds = 0;
+// The id of the next notice, for a page that may take it back.
+export const nextNoticeId = (): number => ++noticeIds;
 
 export function frameReducer(state: FrameState, action: FrameAction): FrameState {
   switch (action.type) {
@@ -74,7 +78,7 @@ export function frameReducer(state: FrameState, action: FrameAction): FrameState
     case 'openPack':
       return { ...state, openPack: action.id };
     case 'notify':
-      return { ...state, notice: { id: ++noticeIds, tone: action.tone, text: action.text } };
+      return { ...state, notice: { id: action.id ?? nextNoticeId(), tone: action.tone, text: action.text } };
     case 'closeNotice':
       return state.notice?.id === action.id ? { ...state, notice: null } : state;
     case 'openWhatsNew':

@@ -11,7 +11,7 @@ import { useFrame } from '../frame/context';
 import { PageHeader } from '../gallery/PageHeader';
 import { plural, t } from '../i18n/i18n';
 import { Switch, TimeField } from '../settings/controls';
-import { SettingsSaver } from '../settings/saver';
+import { SettingsSaver } from '../app/saver';
 import {
   comingWhen,
   countryOptions,
@@ -45,7 +45,9 @@ export function GreetingsPage() {
         const next = readInfo(reply);
         if (next) setInfo(next);
       },
-      (failure: unknown) => notify('error', errorText(failure)),
+      (failure: unknown) => {
+        notify('error', errorText(failure));
+      },
     );
 
   useEffect(() => {

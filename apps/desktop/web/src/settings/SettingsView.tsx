@@ -2,7 +2,9 @@
 // record; sliders wait until the hand rests, the rest saves at once.
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import { getSettings, previewAppearance, resetSettings } from '../app/commands';
+import { useAnswers } from '../app/answers';
+import { getSettings, previewAppearance, resetSettings, updateSettings } from '../app/commands';
+import { SettingsSaver } from '../app/saver';
 import {
   type MotionPreference,
   type Preferences,
@@ -24,13 +26,15 @@ import {
   SLIDERS,
   sizeLabel,
 } from './logic';
-import { type SettingsSaver, settingsSaver } from './saver';
+
+// One for the window: it outlives the view that started a save.
+export const settingsSaver = new SettingsSaver<Preferences, SettingsSnapshot>(updateSettings);
 
 export interface SettingsViewProps {
   page: SettingsPage;
   onNavigate: (page: SettingsPage) => void;
   onOpenGallery: () => void;
-  saver?: SettingsSaver;
+  saver?: SettingsSaver<Preferences, SettingsSnapshot>;
   platform?: string;
 }
 
@@ -43,10 +47,9 @@ export function SettingsView(props: SettingsViewProps) {
   const [loadError, setLoadError] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const latest = useRef<SettingsSnapshot | null>(null);
-  const alive = useRef(true);
-  // Bumped by every change on screen: a reply to an older record must not
-  // undo what the user changed after it was sent.
-  const changes = useRef(0);
+  // A reply to an older record must not undo what the user changed after it
+  // was sent.
+  const answers = useAnswers();
 
   const show = (next: SettingsSnapshot) => {
     latest.current = next;
@@ -54,39 +57,37 @@ export function SettingsView(props: SettingsViewProps) {
   };
 
   useEffect(() => {
-    alive.current = true;
+    const asked = answers.ask('load');
     saver
       .flush()
       .then(() => getSettings())
       .then(
         (reply) => {
-          if (alive.current) show(reply);
+          if (asked.latest) show(reply);
         },
         (failure: string) => {
-          if (alive.current) setLoadError(t('settings.loadFailed', { error: failure }));
+          if (asked.latest) setLoadError(t('settings.loadFailed', { error: failure }));
         },
       );
-    return () => {
-      alive.current = false;
-    };
   }, []);
 
   const change: Change = (patch, delayMs) => {
     const current = latest.current;
     if (!current) return;
     const preferences = { ...current.preferences, ...patch };
-    const made = ++changes.current;
+    answers.changed();
+    const asked = answers.ask('preferences');
     show({ ...current, preferences });
     saver.schedule(
       preferences,
       delayMs,
       (reply) => {
-        if (!alive.current || made !== changes.current) return;
+        if (!asked.current) return;
         show(reply);
         setError(null);
       },
       (failure) => {
-        if (alive.current) setError(t('settings.saveFailed', { error: failure }));
+        if (asked.latest) setError(t('settings.saveFailed', { error: failure }));
       },
     );
   };
@@ -94,15 +95,16 @@ export function SettingsView(props: SettingsViewProps) {
   const reset = () => {
     // A change still waiting to be sent would undo part of the reset.
     saver.cancel();
-    const made = ++changes.current;
+    answers.changed();
+    const asked = answers.ask('preferences');
     resetSettings().then(
       (reply) => {
-        if (!alive.current || made !== changes.current) return;
+        if (!asked.current) return;
         show(reply);
         setError(null);
       },
       (failure: string) => {
-        if (alive.current) setError(failure);
+        if (asked.latest) setError(failure);
       },
     );
   };

@@ -66,6 +66,11 @@ export interface Script {
   // that what a page shows while one runs can be seen however slow the
   // machine is.
   held?: string[];
+  // Commands that read what they answer as they are called and give it after
+  // their delay, as a slow command that copied the state first does.
+  readFirst?: string[];
+  // Keeps the calls across a reload of the page, for earlierCalls().
+  keepCalls?: boolean;
   // What "get_language" answers ("en" when not given).
   language?: string;
   // What "current_saying" answers (null when not given).
@@ -186,6 +191,8 @@ export interface Call {
   cmd: string;
   args: Record<string, unknown> | undefined;
   at: number;
+  // When its answer (or refusal) was given.
+  answered?: number;
 }
 
 export const DEFAULT_PREFERENCES = {
@@ -255,6 +262,12 @@ function installScriptedBridge(config: {
   const failures: Record<string, string> = clone(script.failures ?? {});
   const held = new Set(script.held ?? []);
   const waiting: { cmd: string; finish: () => void }[] = [];
+  const delays: Record<string, number> = clone(script.delays ?? {});
+  const CALL_LOG = 'swaylet.test.calls';
+  if (script.keepCalls) {
+    Object.assign(window, { __earlierCalls: JSON.parse(sessionStorage.getItem(CALL_LOG) ?? '[]') });
+    sessionStorage.removeItem(CALL_LOG);
+  }
   const scoreboard: Record<string, unknown> = clone(
     script.scoreboard ?? {
       settings: { matchId: null, design: 'classic', place: 'right' },
@@ -533,18 +546,31 @@ function installScriptedBridge(config: {
   };
   const bridge = {
     invoke(cmd: string, args?: Record<string, unknown>) {
-      calls.push({ cmd, args: args === undefined ? undefined : clone(args), at: performance.now() });
+      const call: Call = { cmd, args: args === undefined ? undefined : clone(args), at: performance.now() };
+      calls.push(call);
+      // Written at once: a call made as the page goes is kept too.
+      if (script.keepCalls) {
+        const log = JSON.parse(sessionStorage.getItem(CALL_LOG) ?? '[]') as unknown[];
+        sessionStorage.setItem(CALL_LOG, JSON.stringify([...log, call]));
+      }
       return new Promise((resolveCall, rejectCall) => {
-        const finish = () => {
+        const respond = () => {
           const failure = failures[cmd];
-          if (failure !== undefined) return rejectCall(failure);
+          if (failure !== undefined) return () => rejectCall(failure);
           try {
-            resolveCall(answer(cmd, args));
+            const value = answer(cmd, args);
+            return () => resolveCall(value);
           } catch (error) {
-            rejectCall(error);
+            return () => rejectCall(error);
           }
         };
-        const delay = script.delays?.[cmd];
+        const delay = delays[cmd];
+        const early = script.readFirst?.includes(cmd) ? respond() : null;
+        const finish = () => {
+          const give = early ?? respond();
+          call.answered = performance.now();
+          give();
+        };
         if (held.has(cmd)) waiting.push({ cmd, finish });
         else if (delay) setTimeout(finish, delay);
         else queueMicrotask(finish);
@@ -574,6 +600,16 @@ function installScriptedBridge(config: {
         waiting.splice(waiting.indexOf(call), 1);
         call.finish();
       }
+    },
+    // The charm timer as "rotation_status" answers it from now on (the views
+    // are not told).
+    setTimer(patch: Record<string, unknown>) {
+      rotation = rotation ? { ...rotation, ...clone(patch) } : null;
+    },
+    // A command's delay from now on; null: it answers at once again.
+    setDelay(cmd: string, ms: number | null) {
+      if (ms === null) delete delays[cmd];
+      else delays[cmd] = ms;
     },
     // A command's failure from now on; null: it answers again.
     setFailure(cmd: string, error: string | null) {
@@ -651,6 +687,13 @@ export interface Opened {
   setFailure(cmd: string, error: string | null): Promise<void>;
   // Lets a held command answer (Script.held).
   release(cmd: string): Promise<void>;
+  setDelay(cmd: string, ms: number | null): Promise<void>;
+  setTimer(patch: Record<string, unknown>): Promise<void>;
+  // Resolves once `cmd` has been answered at least `count` times; the page
+  // has taken those answers in by then.
+  waitForAnswers(cmd: string, count: number): Promise<Call[]>;
+  // With `keepCalls`: the calls the page made before it was last loaded.
+  earlierCalls(cmd?: string): Promise<Call[]>;
   screenshot(name: string): Promise<string>;
 }
 
@@ -787,6 +830,35 @@ export async function openWindow(
         (name) => (window as unknown as { __SWAYLET__: { release(c: string): void } }).__SWAYLET__.release(name),
         cmd,
       ),
+    setDelay: (cmd, ms) =>
+      page.evaluate(
+        ([name, value]) =>
+          (window as unknown as { __SWAYLET__: { setDelay(c: string, m: number | null): void } }).__SWAYLET__.setDelay(
+            name as string,
+            value as number | null,
+          ),
+        [cmd, ms] as const,
+      ),
+    setTimer: (patch) =>
+      page.evaluate(
+        (value) =>
+          (window as unknown as { __SWAYLET__: { setTimer(p: unknown): void } }).__SWAYLET__.setTimer(value),
+        patch,
+      ),
+    waitForAnswers: async (cmd: string, count: number) => {
+      await page.waitForFunction(
+        ([name, wanted]) =>
+          (window as unknown as { __calls: Call[] }).__calls.filter((call) => call.cmd === name && call.answered !== undefined)
+            .length >= (wanted as number),
+        [cmd, count] as const,
+      );
+      const all = (await page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls)) as Call[];
+      return all.filter((call) => call.cmd === cmd);
+    },
+    earlierCalls: async (cmd?: string) => {
+      const all = (await page.evaluate(() => (window as unknown as { __earlierCalls?: Call[] }).__earlierCalls ?? [])) as Call[];
+      return cmd ? all.filter((call) => call.cmd === cmd) : all;
+    },
     screenshot: async (name: string) => {
       mkdirSync(screenshotDir, { recursive: true });
       const path = join(screenshotDir, `${name}.png`);

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import { featuresFromReply, isOn, UNKNOWN_FEATURES } from '../../src/app/features';
-import { frameReducer, type FrameState, initialFrameState } from '../../src/frame/frameState';
+import { type FrameAction, frameReducer, type FrameState, initialFrameState } from '../../src/frame/frameState';
 import { viewFor } from '../../src/frame/pages';
 import { notesFor, type ReleaseNotes } from '../../src/frame/releaseNotes';
 
@@ -131,6 +131,20 @@ describe('notices', () => {
     assert.equal(state.notice?.text, 'b');
     state = frameReducer(state, { type: 'closeNotice', id: state.notice!.id });
     assert.equal(state.notice, null);
+  });
+
+  test('a notice goes with the page that raised it', () => {
+    const cases: Array<[string, FrameAction, boolean]> = [
+      ['another page', { type: 'goTo', page: 'timer' }, false],
+      ['the same page again', { type: 'goTo', page: 'create' }, true],
+      ['a link to another page', { type: 'navigate', payload: 'buddy-add' }, false],
+      ['a pack opened on the page', { type: 'openPack', id: 'diwali' }, true],
+    ];
+    for (const [name, action, stays] of cases) {
+      let state = frameReducer(initialFrameState('create'), { type: 'notify', tone: 'error', text: 'not a picture' });
+      state = frameReducer(state, action);
+      assert.equal(state.notice !== null, stays, name);
+    }
   });
 });
 

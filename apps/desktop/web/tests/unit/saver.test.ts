@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import type { Preferences, SettingsSnapshot } from '../../src/app/types';
-import { SettingsSaver } from '../../src/settings/saver';
+import { sendWaitingSaves, SettingsSaver } from '../../src/app/saver';
 
 // A clock that only moves when the test says so.
 class FakeClock {
@@ -33,7 +33,7 @@ const record = (change: Partial<Preferences>) => ({ sizeScale: 1.4, muted: false
 function setUp() {
   const clock = new FakeClock();
   const sent: Preferences[] = [];
-  const saver = new SettingsSaver((preferences) => {
+  const saver = new SettingsSaver<Preferences, SettingsSnapshot>((preferences) => {
     sent.push(preferences);
     return Promise.resolve({ preferences } as SettingsSnapshot);
   }, clock);
@@ -86,10 +86,28 @@ describe('debounced saving', () => {
 
   test('a failed save reports the error text', async () => {
     const clock = new FakeClock();
-    const saver = new SettingsSaver(() => Promise.reject('disk full'), clock);
+    const saver = new SettingsSaver<Preferences, SettingsSnapshot>(() => Promise.reject('disk full'), clock);
     let failure = '';
     saver.schedule(record({}), 0, ignore, (error) => (failure = error));
     await saver.flush();
     assert.equal(failure, 'disk full');
+  });
+
+  test('leaving the window sends every waiting save, and only those', () => {
+    const first = setUp();
+    const second = setUp();
+    const third = setUp();
+    first.saver.schedule(record({ sizeScale: 1.8 }), 600, ignore, ignore);
+    second.saver.schedule(record({ muted: true }), 600, ignore, ignore);
+    third.saver.schedule(record({ sizeScale: 3 }), 600, ignore, ignore);
+    third.saver.cancel();
+    sendWaitingSaves();
+    assert.deepEqual(first.sent, [record({ sizeScale: 1.8 })]);
+    assert.deepEqual(second.sent, [record({ muted: true })]);
+    assert.deepEqual(third.sent, []);
+    // Sent once: neither the pause running out nor a second leaving sends it again.
+    first.clock.advance(1000);
+    sendWaitingSaves();
+    assert.equal(first.sent.length, 1);
   });
 });
