@@ -2,8 +2,9 @@
 // down, then the board's design and place.
 import './scoreboard.css';
 
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
+import { useAnswers } from '../app/answers';
 import { getScoreboard, saveScoreboard } from '../app/commands';
 import { useFrame } from '../frame/context';
 import { PageHeader } from '../gallery/PageHeader';
@@ -94,28 +95,46 @@ export function ScoreboardPage() {
   const { notify, isOn } = useFrame();
   const [view, setView] = useState<ScoreboardView | null>(null);
   const [busy, setBusy] = useState(false);
+  // Read by the timer, which outlives a render.
+  const asking = useRef(false);
+  const answers = useAnswers();
 
   const refresh = () => {
+    const asked = answers.ask('list');
+    asking.current = true;
     setBusy(true);
+    const done = () => {
+      if (!asked.latest) return;
+      asking.current = false;
+      setBusy(false);
+    };
     getScoreboard().then(
       (reply) => {
-        setView(readView(reply));
-        setBusy(false);
+        if (!asked.latest) return;
+        const next = readView(reply);
+        // A choice made while the list was on its way stays: the answer
+        // carries the settings as they were before it.
+        setView((now) => (now && !asked.current ? { ...next, settings: now.settings } : next));
+        done();
       },
       (failure: string) => {
-        notify('error', failure);
-        setBusy(false);
+        if (asked.latest) notify('error', failure);
+        done();
       },
     );
   };
 
   useEffect(() => {
     refresh();
-    const timer = window.setInterval(refresh, REFRESH_MS);
+    // A round still under way is not asked again on top of itself.
+    const timer = window.setInterval(() => {
+      if (!asking.current) refresh();
+    }, REFRESH_MS);
     return () => window.clearInterval(timer);
   }, []);
 
   const save = (settings: BoardSettings) => {
+    answers.changed();
     setView((now) => (now ? { ...now, settings } : now));
     saveScoreboard({ ...settings }).catch((failure: string) => notify('error', failure));
   };

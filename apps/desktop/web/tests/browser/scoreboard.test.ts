@@ -241,6 +241,53 @@ describe('scoreboard page', () => {
   });
 });
 
+describe('scoreboard page while a list is on its way', () => {
+  test('choices made meanwhile stay when the list comes, and a later save keeps them', async () => {
+    // The list is read as the call begins and comes 1.5 s later, as from a
+    // slow feed.
+    const w = await openScorePage(
+      view(),
+      { features: { scoreboard: true, 'scoreboard.gold': true }, readFirst: ['scoreboard_get'] },
+      { clock: true },
+    );
+    await w.page.locator('.score-row').first().waitFor();
+    await w.pauseIn(1000);
+    await w.setDelay('scoreboard_get', 1500);
+    const refresh = w.page.locator('.score-section__head button');
+    await refresh.click();
+    await w.page.locator('.score-design[data-design="gold"]').click();
+    await w.page.locator('.score-row[data-match="eng-nz-2"] button').click();
+    await w.page.clock.runFor(1500);
+    await w.waitForAnswers('scoreboard_get', 2);
+    assert.equal(await refresh.isDisabled(), false);
+    assert.equal(await w.page.locator('.score-design[data-design="gold"]').getAttribute('aria-checked'), 'true');
+    assert.equal(await w.page.locator('.score-row--hung').getAttribute('data-match'), 'eng-nz-2');
+    assert.equal(await w.page.locator('.score-row--hung button').textContent(), 'Take it down');
+
+    await w.page.locator('.score-place', { hasText: 'Left' }).click();
+    const saves = await w.waitForCalls('scoreboard_save', 3);
+    assert.deepEqual(saves[2].args, { settings: { matchId: 'eng-nz-2', design: 'gold', place: 'left' } });
+    await w.context.close();
+  });
+
+  test('the 30 s refresh waits for a list still on its way', async () => {
+    const w = await openScorePage(view(), {}, { clock: true });
+    await w.page.locator('.score-row').first().waitFor();
+    await w.pauseIn(1000);
+    await w.setDelay('scoreboard_get', 45_000);
+    await w.page.clock.runFor(30_000);
+    await w.waitForCalls('scoreboard_get', 2);
+    // The next tick finds that call under way and asks nothing.
+    await w.page.clock.runFor(30_000);
+    assert.equal((await w.calls('scoreboard_get')).length, 2);
+    await w.page.clock.runFor(15_000);
+    await w.waitForAnswers('scoreboard_get', 2);
+    await w.page.clock.runFor(30_000);
+    await w.waitForCalls('scoreboard_get', 3);
+    await w.context.close();
+  });
+});
+
 function payload(id: string, moment: { seq: number; kind: string } | null, design = 'classic', more = {}) {
   return { match: match(id, { moment, ...more }), design, updatedAt: 1_700_000_000 };
 }
