@@ -6,12 +6,13 @@ import './greetings.css';
 
 import { useEffect, useState } from 'preact/hooks';
 
+import { useAnswers } from '../app/answers';
 import { festivalNow, getGreetings, greetNow, saveGreetings } from '../app/commands';
+import { usePageSaver } from '../app/saver';
 import { useFrame } from '../frame/context';
 import { PageHeader } from '../gallery/PageHeader';
 import { plural, t } from '../i18n/i18n';
 import { Switch, TimeField } from '../settings/controls';
-import { SettingsSaver } from '../app/saver';
 import {
   comingWhen,
   countryOptions,
@@ -29,26 +30,31 @@ import {
   TYPING_PAUSE_MS,
 } from './logic';
 
-// The one pending save of the page: a typed message waits here, and any
-// other save replaces it, carrying its text along.
-const greetingsSaver = new SettingsSaver<Greetings, unknown>((greetings) => saveGreetings({ ...greetings }));
-
 export function GreetingsPage() {
   const { notify, isOn } = useFrame();
   const [info, setInfo] = useState<GreetingsInfo | null>(null);
   const [timesMessage, setTimesMessage] = useState<string | null>(null);
   const [festivalMessage, setFestivalMessage] = useState<string | null>(null);
+  // The one pending save of the page: a typed message waits here, and any
+  // other save replaces it, carrying its text along.
+  const greetingsSaver = usePageSaver<Greetings, unknown>((greetings) => saveGreetings({ ...greetings }));
+  const answers = useAnswers(() => greetingsSaver.hasPending());
 
-  const read = (): Promise<void> =>
-    getGreetings().then(
+  // The festivals coming up always follow the answer; the record the user
+  // edits only when nothing was changed on the page while it was on its way.
+  const read = (): Promise<void> => {
+    const asked = answers.ask('read');
+    return getGreetings().then(
       (reply) => {
         const next = readInfo(reply);
-        if (next) setInfo(next);
+        if (!next || !asked.latest) return;
+        setInfo((now) => (now && !asked.current ? { ...next, greetings: now.greetings } : next));
       },
       (failure: unknown) => {
-        notify('error', errorText(failure));
+        if (asked.latest) notify('error', errorText(failure));
       },
     );
+  };
 
   useEffect(() => {
     void read();
@@ -63,7 +69,10 @@ export function GreetingsPage() {
   }
 
   const g = info.greetings;
-  const put = (greetings: Greetings) => setInfo((now) => (now ? { ...now, greetings } : now));
+  const put = (greetings: Greetings) => {
+    answers.changed();
+    setInfo((now) => (now ? { ...now, greetings } : now));
+  };
 
   // Greeting and times: saved after `delayMs`; the page keeps the edit
   // whatever the answer.

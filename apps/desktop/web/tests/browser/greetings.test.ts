@@ -241,6 +241,55 @@ describe('greetings page', () => {
     await w.context.close();
   });
 
+  test('a message typed while the settings are read again stays, and its saves carry every letter', async () => {
+    // The record is read as the call begins and comes 1.5 s later.
+    const w = await openGreetings(info(), { readFirst: ['greetings_get'] }, { clock: true });
+    const message = w.page.getByRole('textbox', { name: 'Message at 9:00' });
+    await message.waitFor();
+    await w.pauseIn(1000);
+    await w.setDelay('greetings_get', 1500);
+    await w.page.getByRole('combobox', { name: 'Show from' }).selectOption('7');
+    await w.waitForCalls('greetings_get', 2);
+    await message.fill('Good morning');
+    // Its save goes after the typing pause, the answer asked before it later.
+    await w.page.clock.runFor(1500);
+    await w.waitForAnswers('greetings_get', 2);
+    assert.equal(await message.inputValue(), 'Good morning');
+    await message.press('End');
+    await message.pressSequentially('!');
+    await w.page.clock.runFor(600);
+    await w.page.waitForFunction(() =>
+      (window as unknown as { __calls: { cmd: string; args: { greetings: { times: { text: string }[] } } }[] }).__calls.some(
+        (call) => call.cmd === 'greetings_save' && call.args.greetings.times[0].text === 'Good morning!',
+      ),
+    );
+    const last = (await saves(w)).at(-1)! as { times: unknown; festivalDays: number };
+    assert.deepEqual(last.times, [
+      { at: '09:00', on: true, text: 'Good morning!' },
+      { at: '13:30', on: true, text: '' },
+    ]);
+    assert.equal(last.festivalDays, 7);
+    await w.context.close();
+  });
+
+  test('a message still waiting to be saved is sent when the window goes', async () => {
+    const w = await openGreetings(info(), { keepCalls: true }, { clock: true });
+    const message = w.page.getByRole('textbox', { name: 'Message at 9:00' });
+    await message.waitFor();
+    // The typing pause never runs out: only the leaving can send it.
+    await w.pauseIn(1000);
+    await message.fill('Namaste');
+    assert.equal((await w.calls('greetings_save')).length, 0);
+    await w.page.reload();
+    const sent = (await w.earlierCalls('greetings_save')).map((call) => call.args!.greetings as { times: unknown });
+    assert.equal(sent.length, 1);
+    assert.deepEqual(sent[0].times, [
+      { at: '09:00', on: true, text: 'Namaste' },
+      { at: '13:30', on: true, text: '' },
+    ]);
+    await w.context.close();
+  });
+
   test("lists the user's own country as a choice while it is the chosen one", async () => {
     for (const [chosen, options] of [
       ['', ['My country (India)', 'Malaysia']],
