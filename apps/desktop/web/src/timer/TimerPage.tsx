@@ -41,9 +41,12 @@ export function TimerPage() {
   const { busy, run } = useTimerCommand();
   const [form, setForm] = useState<TimerForm>(() => formFromStatus(status, packs));
 
-  // A changed timer resets the form; a reload that changes nothing does not.
-  const statusText = JSON.stringify(status);
-  useEffect(() => setForm(formFromStatus(status, packs)), [statusText]);
+  // A timer set up anew resets the form; its next change coming nearer, a
+  // pause or a reload that changes nothing leaves the user's edits alone.
+  const timerText = JSON.stringify(
+    status && { source: status.source, pack: status.pack, every: status.every, shuffle: status.shuffle, times: status.times },
+  );
+  useEffect(() => setForm(formFromStatus(status, packs)), [timerText]);
   // The pack list may arrive after the status: then its first pack is chosen.
   useEffect(() => {
     const first = rotatablePacks(packs)[0];

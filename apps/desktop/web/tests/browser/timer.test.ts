@@ -208,6 +208,33 @@ describe('timer page', () => {
     await w.context.close();
   });
 
+  test('edits of the form outlast the timer moving on, and follow a timer set up anew', async () => {
+    const now = Date.UTC(2026, 0, 5, 6, 30);
+    const w = await openTimer(
+      timerScript({ rotation: { paused: false, nextChange: now / 1000 + 600 } }, ['clover', 'horseshoe']),
+      { time: now, timezoneId: 'Asia/Kolkata' },
+    );
+    await w.page.locator('.timer-running').waitFor();
+    await every(w.page).selectOption('3h');
+    await w.page.getByRole('button', { name: 'Save changes' }).waitFor();
+    const cases: Array<[string, Record<string, unknown>, string]> = [
+      ['the next change comes nearer', { nextChange: now / 1000 + 4200 }, '3h'],
+      // An overdue change: each reload tells another time.
+      ['the change is overdue', { nextChange: now / 1000 - 5 }, '3h'],
+      ['paused from the menu', { paused: true }, '3h'],
+      ['set up anew elsewhere', { paused: false, every: 'daily' }, 'daily'],
+    ];
+    let reloads = (await w.calls('rotation_status')).length;
+    for (const [name, change, shown] of cases) {
+      await w.setTimer(change);
+      await w.emit('charms-changed', null);
+      await w.waitForAnswers('rotation_status', ++reloads);
+      assert.equal(await every(w.page).inputValue(), shown, name);
+    }
+    assert.equal(await w.page.getByRole('button', { name: 'Save changes' }).count(), 0);
+    await w.context.close();
+  });
+
   test('the running timer tells when it changes next, or that it is paused', async () => {
     // Monday 2026-01-05 12:00 in India.
     const now = Date.UTC(2026, 0, 5, 6, 30);
