@@ -3,13 +3,14 @@
 // sends the whole settings object; the typed name waits for a pause.
 import './buddyPage.css';
 
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
+import { useAnswers } from '../app/answers';
 import { callBuddy, getBuddy, onBuddyChanged, onCharmsChanged, saveBuddy } from '../app/commands';
+import { usePageSaver } from '../app/saver';
 import { useFrame } from '../frame/context';
 import { PageHeader } from '../gallery/PageHeader';
 import { plural, t } from '../i18n/i18n';
-import { SettingsSaver } from '../app/saver';
 import {
   type BuddySettings,
   type BuddyView,
@@ -31,6 +32,7 @@ import {
   whenLine,
   withHabit,
 } from './buddyData';
+import { carryKeys, hasTyped, type KeyedSettings, newKey, type Typed, withNewKeys, withTyped } from './ownList';
 import { ReminderDialog, type ReminderPatch } from './ReminderEditor';
 import { inMinutes, isoDate, type OwnReminder, readReminderText } from './reminderText';
 import { Sprite } from './Sprite';
@@ -43,46 +45,96 @@ type Tab = 'health' | 'own' | 'buddies' | 'hours';
 export function BuddyPage() {
   const frame = useFrame();
   const [view, setView] = useState<BuddyView | null>(null);
-  const [settings, setSettings] = useState<BuddySettings | null>(null);
+  const [list, setList] = useState<KeyedSettings | null>(null);
   const [error, setError] = useState('');
   const [tab, setTab] = useState<Tab>('health');
+  // The key of the reminder being edited.
   const [editing, setEditing] = useState<number | null>(null);
   const [quick, setQuick] = useState('');
   const quickInput = useRef<HTMLInputElement>(null);
-  const saver = useMemo(
-    () => new SettingsSaver<BuddySettings, unknown>((record) => saveBuddy(record as unknown as Record<string, unknown>)),
-    [],
-  );
-  // The listeners outlive a render: they read these.
+  // The listeners outlive a render: they read these. `stored` is the record
+  // the application holds as far as the page knows (the last one read or
+  // sent); `typed` what was typed and not sent yet.
+  const stored = useRef<KeyedSettings | null>(null);
+  const typed = useRef<Typed>({ texts: new Map() });
+  const saver = usePageSaver<KeyedSettings, unknown>((record) => {
+    stored.current = record;
+    typed.current = { texts: new Map() };
+    return saveBuddy(record.settings as unknown as Record<string, unknown>);
+  });
+  const answers = useAnswers();
+  // The first reply's settings, and those after a change elsewhere, replace
+  // the page's; other replies bring only the rest.
+  const wantSettings = useRef(true);
   const loaded = useRef(false);
-  const alive = useRef(true);
+
+  const onSaved = (characterChanged: boolean) => () => {
+    if (!answers.open) return;
+    setError('');
+    if (characterChanged) frame.reloadData();
+  };
+  const onRefused = (failure: string) => {
+    if (answers.open) setError(errorText(failure));
+  };
+
+  // The application's record, with what the user typed meanwhile put back
+  // over it and sent again.
+  const takeSettings = (settings: BuddySettings) => {
+    const base = stored.current ? carryKeys(stored.current, settings) : withNewKeys(settings);
+    stored.current = base;
+    const shown = withTyped(base, typed.current);
+    setList(shown);
+    setEditing((key) => (key !== null && shown.keys.includes(key) ? key : null));
+    if (hasTyped(typed.current)) saver.schedule(shown, NAME_SAVE_DELAY_MILLIS, onSaved(false), onRefused);
+  };
 
   useEffect(() => {
-    const take = (reply: unknown, withSettings: boolean) => {
-      if (!alive.current) return;
-      const next = readBuddyView(reply);
-      setView(next);
-      if (withSettings || !loaded.current) setSettings(next.settings);
-      loaded.current = true;
+    const load = () => {
+      const asked = answers.ask('read');
+      getBuddy().then(
+        (reply) => {
+          if (!asked.latest) return;
+          const next = readBuddyView(reply);
+          setView(next);
+          loaded.current = true;
+          if (!wantSettings.current) return;
+          // Something changed on the page while the answer was on its way:
+          // it may lack a save sent after it was asked.
+          if (!asked.current) return load();
+          wantSettings.current = false;
+          takeSettings(next.settings);
+        },
+        (failure: unknown) => {
+          if (asked.latest && !loaded.current) frame.notify('error', String(failure));
+        },
+      );
     };
-    getBuddy().then(
-      (reply) => take(reply, true),
-      (failure: unknown) => frame.notify('error', String(failure)),
-    );
-    // Unsaved changes survive a reload of the rest; a change of the buddy
-    // elsewhere replaces them.
-    const stopCharms = onCharmsChanged(() => {
-      getBuddy().then((reply) => take(reply, false), () => {});
-    });
+    load();
+    const stopCharms = onCharmsChanged(load);
+    // A change elsewhere (an answered or tidied reminder, the quick-add box):
+    // the waiting save would undo it; what it carried is typed again over
+    // the new record.
     const stopBuddy = onBuddyChanged(() => {
       saver.cancel();
-      getBuddy().then((reply) => take(reply, true), () => {});
+      wantSettings.current = true;
+      load();
     });
     return () => {
-      alive.current = false;
       stopCharms();
       stopBuddy();
-      saver.cancel();
+      // Leaving while typed text waits for the new record: it still goes.
+      const left = typed.current;
+      if (wantSettings.current && loaded.current && hasTyped(left) && !saver.hasPending()) {
+        getBuddy().then(
+          (reply) => {
+            const known = stored.current;
+            const settings = readBuddyView(reply).settings;
+            const base = known ? carryKeys(known, settings) : withNewKeys(settings);
+            saveBuddy(withTyped(base, left).settings as unknown as Record<string, unknown>).catch(() => {});
+          },
+          () => {},
+        );
+      }
     };
   }, []);
 
@@ -96,7 +148,7 @@ export function BuddyPage() {
     return () => clearTimeout(timer);
   }, [frame.buddyAddRequest, ready]);
 
-  if (!view || !settings) {
+  if (!view || !list) {
     return (
       <section class="page page--buddy" data-page="buddy">
         <PageHeader title={t('buddy.page.title')} subtitle={t('buddy.page.lead')} />
@@ -104,24 +156,17 @@ export function BuddyPage() {
     );
   }
 
-  const save = (next: BuddySettings, delayMs = 0) => {
-    const characterChanged = next.charm !== settings.charm;
-    setSettings(next);
-    saver.schedule(
-      next,
-      delayMs,
-      () => {
-        if (!alive.current) return;
-        setError('');
-        if (characterChanged) frame.reloadData();
-      },
-      (failure) => {
-        if (alive.current) setError(errorText(failure));
-      },
-    );
+  const settings = list.settings;
+  const save = (next: KeyedSettings, delayMs = 0) => {
+    answers.changed();
+    setList(next);
+    saver.schedule(next, delayMs, onSaved(next.settings.charm !== settings.charm), onRefused);
   };
+  // Everything but the own reminders.
+  const saveSettings = (next: BuddySettings, delayMs = 0) => save({ settings: next, keys: list.keys }, delayMs);
 
   const on = settings.on;
+  const editIndex = editing === null ? -1 : list.keys.indexOf(editing);
   const ownOn = frame.isOn('buddy.own');
   const chosen = chosenCharacter(view, settings);
   const now = new Date();
@@ -136,17 +181,26 @@ export function BuddyPage() {
   const shownTab = tabs.some(([id]) => id === tab) ? tab : 'health';
 
   const addReminder = (reminder: OwnReminder) => {
-    const own = [...settings.own, reminder];
-    save({ ...settings, own });
+    const key = newKey();
+    save({ settings: { ...settings, own: [...settings.own, reminder] }, keys: [...list.keys, key] });
     setTab('own');
-    setEditing(own.length - 1);
+    setEditing(key);
   };
-  const changeReminder = (index: number, patch: ReminderPatch, saveNow: boolean) => {
-    const own = settings.own.map((reminder, i) => (i === index ? { ...reminder, ...patch } : reminder));
-    save({ ...settings, own }, saveNow ? 0 : NAME_SAVE_DELAY_MILLIS);
+  const changeReminder = (key: number, patch: ReminderPatch, saveNow: boolean) => {
+    const at = list.keys.indexOf(key);
+    if (at < 0) return;
+    if (!saveNow && patch.text !== undefined) typed.current.texts.set(key, patch.text);
+    const own = settings.own.map((reminder, i) => (i === at ? { ...reminder, ...patch } : reminder));
+    save({ settings: { ...settings, own }, keys: list.keys }, saveNow ? 0 : NAME_SAVE_DELAY_MILLIS);
   };
-  const removeReminder = (index: number) => {
-    save({ ...settings, own: settings.own.filter((_, i) => i !== index) });
+  const removeReminder = (key: number) => {
+    const at = list.keys.indexOf(key);
+    if (at >= 0) {
+      save({
+        settings: { ...settings, own: settings.own.filter((_, i) => i !== at) },
+        keys: list.keys.filter((_, i) => i !== at),
+      });
+    }
     setEditing(null);
   };
   const addQuick = () => {
@@ -186,7 +240,7 @@ export function BuddyPage() {
               class="switch"
               aria-checked={on}
               aria-labelledby="buddy-on-label"
-              onClick={() => save({ ...settings, on: !on })}
+              onClick={() => saveSettings({ ...settings, on: !on })}
             >
               <span class="switch__knob" />
             </button>
@@ -237,7 +291,11 @@ export function BuddyPage() {
               placeholder={chosen?.name || t('buddy.defaultName')}
               value={settings.name}
               disabled={!on}
-              onInput={(e) => save({ ...settings, name: (e.target as HTMLInputElement).value }, NAME_SAVE_DELAY_MILLIS)}
+              onInput={(e) => {
+                const name = (e.target as HTMLInputElement).value;
+                typed.current.name = name;
+                saveSettings({ ...settings, name }, NAME_SAVE_DELAY_MILLIS);
+              }}
             />
           </label>
           <div class="field" role="radiogroup" aria-labelledby="buddy-size-label">
@@ -252,7 +310,7 @@ export function BuddyPage() {
                   aria-checked={settings.size === size}
                   class={settings.size === size ? 'segmented__item segmented__item--on' : 'segmented__item'}
                   disabled={!on}
-                  onClick={() => save({ ...settings, size })}
+                  onClick={() => saveSettings({ ...settings, size })}
                 >
                   {t(key)}
                 </button>
@@ -285,7 +343,7 @@ export function BuddyPage() {
           </div>
           <div class="buddy-stagebox">
             {shownTab === 'health' ? (
-              <HabitRows view={view} settings={settings} disabled={!on} onSave={save} />
+              <HabitRows view={view} settings={settings} disabled={!on} onSave={saveSettings} />
             ) : shownTab === 'own' ? (
               <div class="buddy-own">
                 {currentCount(settings.own, today) < MAX_OWN ? (
@@ -330,20 +388,24 @@ export function BuddyPage() {
                     </div>
                   </div>
                 ) : null}
-                {settings.own.map((reminder, index) => (
-                  <ReminderCard
-                    reminder={reminder}
-                    past={isPast(reminder, today)}
-                    disabled={!on}
-                    now={now}
-                    onEdit={() => setEditing(index)}
-                    onToggle={(value) => changeReminder(index, { on: value }, true)}
-                    onRemove={() => removeReminder(index)}
-                  />
-                ))}
+                {settings.own.map((reminder, index) => {
+                  const key = list.keys[index];
+                  return (
+                    <ReminderCard
+                      key={key}
+                      reminder={reminder}
+                      past={isPast(reminder, today)}
+                      disabled={!on}
+                      now={now}
+                      onEdit={() => setEditing(key)}
+                      onToggle={(value) => changeReminder(key, { on: value }, true)}
+                      onRemove={() => removeReminder(key)}
+                    />
+                  );
+                })}
               </div>
             ) : shownTab === 'buddies' ? (
-              <CharacterGrid characters={view.characters} chosen={chosen} disabled={!on} onChoose={(id) => save({ ...settings, charm: id })} />
+              <CharacterGrid characters={view.characters} chosen={chosen} disabled={!on} onChoose={(id) => saveSettings({ ...settings, charm: id })} />
             ) : (
               <div class="buddy-hours card">
                 <label class="field" for="buddy-from">
@@ -356,7 +418,7 @@ export function BuddyPage() {
                     disabled={!on}
                     onChange={(e) => {
                       const value = (e.target as HTMLInputElement).value;
-                      if (value) save({ ...settings, start: value });
+                      if (value) saveSettings({ ...settings, start: value });
                     }}
                   />
                 </label>
@@ -370,7 +432,7 @@ export function BuddyPage() {
                     disabled={!on}
                     onChange={(e) => {
                       const value = (e.target as HTMLInputElement).value;
-                      if (value) save({ ...settings, end: value });
+                      if (value) saveSettings({ ...settings, end: value });
                     }}
                   />
                 </label>
@@ -379,7 +441,7 @@ export function BuddyPage() {
                     type="checkbox"
                     checked={settings.weekdaysOnly}
                     disabled={!on}
-                    onChange={(e) => save({ ...settings, weekdaysOnly: (e.target as HTMLInputElement).checked })}
+                    onChange={(e) => saveSettings({ ...settings, weekdaysOnly: (e.target as HTMLInputElement).checked })}
                   />
                   <span>{t('buddy.page.weekdaysOnly')}</span>
                 </label>
@@ -388,10 +450,10 @@ export function BuddyPage() {
           </div>
         </div>
       </div>
-      {editing !== null && settings.own[editing] ? (
+      {editing !== null && editIndex >= 0 ? (
         <ReminderDialog
-          reminder={settings.own[editing]}
-          number={editing + 1}
+          reminder={settings.own[editIndex]}
+          number={editIndex + 1}
           disabled={!on}
           onChange={(patch, saveNow) => changeReminder(editing, patch, saveNow)}
           onRemove={() => removeReminder(editing)}
@@ -465,7 +527,13 @@ function ReminderCard(props: {
   if (event) classes += ' own-card--event';
   return (
     <div class={classes}>
-      <button type="button" class="own-card__main" title={t('buddy.page.edit')} onClick={props.onEdit}>
+      <button
+        type="button"
+        class="own-card__main"
+        title={t('buddy.page.edit')}
+        disabled={props.disabled}
+        onClick={props.onEdit}
+      >
         <span class="own-card__time">
           {localTime(reminder.at)}
           {reminder.early && reminder.early > 0 ? ` · ${t('buddy.page.earlyMin', { n: reminder.early })}` : ''}

@@ -240,7 +240,7 @@ export function ReminderDialog(props: DialogProps) {
           focusRequest={props.number}
         />
         <div class="dialog__actions">
-          <button type="button" class="btn btn--danger" onClick={props.onRemove}>
+          <button type="button" class="btn btn--danger" disabled={props.disabled} onClick={props.onRemove}>
             {`🗑 ${t('greet.remove')}`}
           </button>
           <button type="button" class="btn btn--primary" onClick={props.onClose}>

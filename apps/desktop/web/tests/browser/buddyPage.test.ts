@@ -92,15 +92,6 @@ async function waitForSaves(w: Opened, count: number) {
   return w.waitForCalls('buddy_save', count);
 }
 
-// Polls from here, for pages whose clock stands still.
-async function until(check: () => Promise<boolean>) {
-  const deadline = Date.now() + 5000;
-  while (!(await check())) {
-    assert.ok(Date.now() < deadline, 'timed out');
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
 const tab = (w: Opened, name: RegExp | string) => w.page.getByRole('tab', { name });
 
 describe('buddy page', () => {
@@ -208,7 +199,7 @@ describe('buddy page', () => {
     await w.context.close();
   });
 
-  test('"charms-changed" keeps unsaved settings; "buddy-changed" replaces them', async () => {
+  test('"charms-changed" keeps unsaved settings; after "buddy-changed" a typed name goes over the new ones', async () => {
     const w = await openPage();
     await w.page.locator('.buddy-layout').waitFor();
     await w.pauseAt(NOW + 60_000);
@@ -218,11 +209,141 @@ describe('buddy page', () => {
     await w.page.getByText('13:00 ✓ Lunch').waitFor();
     assert.equal(await w.page.locator('#buddy-name').inputValue(), 'Tikku');
 
+    // A reminder added elsewhere: the waiting save, made before it, is not
+    // sent; the name typed goes over the new settings and is saved with them.
+    const added = { on: true, at: '18:00', text: 'Water the plants', days: 'daily' };
+    await w.setBuddy(reply({}, { own: [added] }));
     await w.emit('buddy-changed', null);
-    await until(async () => (await w.page.locator('#buddy-name').inputValue()) === 'Other');
-    // The typed name's waiting save went with it.
-    await w.page.clock.runFor(1000);
+    await tab(w, 'My reminders · 1').waitFor();
+    assert.equal(await w.page.locator('#buddy-name').inputValue(), 'Tikku');
     assert.equal((await w.calls('buddy_save')).length, 0);
+    await w.page.clock.runFor(600);
+    await waitForSaves(w, 1);
+    const saved = await lastSaved(w);
+    assert.equal(saved?.name, 'Tikku');
+    assert.deepEqual(saved?.own, [added]);
+    await w.context.close();
+  });
+
+  test('an answer that left before a change is asked for again, and a later save keeps the change', async () => {
+    // "buddy_get" reads the settings as it is called and answers 1 s later.
+    const w = await openPage({ readFirst: ['buddy_get'] });
+    await w.page.locator('.buddy-layout').waitFor();
+    await w.pauseAt(NOW + 60_000);
+    await w.setDelay('buddy_get', 1000);
+    await w.setBuddy(reply({ coming: [{ text: 'Lunch', at: 13 * 60, meeting: false }] }));
+    await w.emit('buddy-changed', null);
+    await w.waitForCalls('buddy_get', 2);
+    await w.page.getByRole('radio', { name: 'Large' }).click();
+    // The size is saved, then the answer asked before it comes, and the page
+    // asks again.
+    await w.page.clock.runFor(1000);
+    await w.waitForAnswers('buddy_get', 2);
+    assert.equal(await w.page.getByRole('radio', { name: 'Large' }).getAttribute('aria-checked'), 'true');
+    await w.page.clock.runFor(1000);
+    await w.waitForAnswers('buddy_get', 3);
+    await w.page.getByText('13:00 ✓ Lunch').waitFor();
+    assert.equal(await w.page.getByRole('radio', { name: 'Large' }).getAttribute('aria-checked'), 'true');
+    await w.page.getByRole('checkbox', { name: 'Stretch' }).click();
+    await w.page.clock.runFor(1);
+    await waitForSaves(w, 2);
+    const saved = await lastSaved(w);
+    assert.deepEqual([saved?.size, saved?.stretch], ['large', { on: true, every: 45 }]);
+    await w.context.close();
+  });
+
+  test('leaving the page sends what was typed in its pause', async () => {
+    const cases: Array<[string, (w: Opened) => Promise<unknown>, (saved: Record<string, unknown>) => unknown, unknown]> = [
+      ['the name', (w) => w.page.locator('#buddy-name').fill('Tikku'), (saved) => saved.name, 'Tikku'],
+      [
+        "a reminder's text",
+        async (w) => {
+          await tab(w, 'My reminders · 1').click();
+          await w.page.locator('.own-card__main').click();
+          await w.page.locator('#reminder-1-text').fill('Stretch your back');
+          await w.page.keyboard.press('Escape');
+        },
+        (saved) => (saved.own as { text: string }[])[0].text,
+        'Stretch your back',
+      ],
+    ];
+    for (const [name, type, read, expected] of cases) {
+      const w = await openPage({ buddy: reply({}, { own: [{ on: true, at: '11:00', text: 'Stretch', days: 'daily' }] }) });
+      await w.page.locator('.buddy-layout').waitFor();
+      // The typing pause never runs out: only the leaving can send it.
+      await w.pauseAt(NOW + 60_000);
+      await type(w);
+      assert.equal((await w.calls('buddy_save')).length, 0, name);
+      await w.page.locator('.nav__item', { hasText: 'Gallery' }).click();
+      await waitForSaves(w, 1);
+      assert.equal(read((await lastSaved(w))!), expected, name);
+      await w.context.close();
+    }
+  });
+
+  test('the editor keeps to its own reminder when the list changes under it, and closes when it is gone', async () => {
+    const drink = { on: true, at: '09:00', text: 'Drink water', days: 'once', date: '2026-05-28' };
+    const stretch = { on: true, at: '11:00', text: 'Stretch', days: 'daily' };
+    const call = { on: true, at: '17:00', text: 'Call Amma', days: 'daily' };
+    const w = await openPage({ buddy: reply({}, { own: [drink, stretch, call] }) });
+    await w.page.locator('.buddy-layout').waitFor();
+    await w.pauseAt(NOW + 60_000);
+    await tab(w, 'My reminders · 3').click();
+    await w.page.locator('.own-card__main').nth(1).click();
+    const dialog = w.page.getByRole('dialog', { name: 'Edit reminder' });
+    await dialog.waitFor();
+
+    // "Got it" on the once-reminder removes it: the one being edited moves up.
+    await w.setBuddy(reply({}, { own: [stretch, call] }));
+    await w.emit('buddy-changed', null);
+    await tab(w, 'My reminders · 2').waitFor();
+    const text = dialog.locator('input[id$="-text"]');
+    assert.equal(await text.inputValue(), 'Stretch');
+    await text.fill('Stretch your back');
+    await w.page.clock.runFor(600);
+    await waitForSaves(w, 1);
+    assert.deepEqual(((await lastSaved(w))!.own as { text: string }[]).map((r) => r.text), ['Stretch your back', 'Call Amma']);
+    await dialog.getByRole('button', { name: /Remove/ }).click();
+    await w.page.clock.runFor(1);
+    await waitForSaves(w, 2);
+    assert.deepEqual(((await lastSaved(w))!.own as { text: string }[]).map((r) => r.text), ['Call Amma']);
+    await dialog.waitFor({ state: 'detached' });
+
+    // Tidied away at midnight while its editor is open: the editor goes.
+    await w.page.locator('.own-card__main').first().click();
+    await dialog.waitFor();
+    await w.setBuddy(reply({}, { own: [] }));
+    await w.emit('buddy-changed', null);
+    await dialog.waitFor({ state: 'detached' });
+    await w.context.close();
+  });
+
+  test('while the buddy is off its reminders can be neither opened nor changed', async () => {
+    const stretch = { on: true, at: '11:00', text: 'Stretch', days: 'daily' };
+    const off = await openPage({ buddy: reply({}, { on: false, own: [stretch] }) });
+    await off.page.locator('.buddy-layout').waitFor();
+    await tab(off, 'My reminders · 1').click();
+    for (const control of [
+      off.page.locator('.own-card__main'),
+      off.page.getByRole('switch', { name: 'Reminder on: Stretch' }),
+      off.page.getByRole('button', { name: 'Remove reminder: Stretch' }),
+    ]) {
+      assert.equal(await control.isDisabled(), true);
+    }
+    await off.context.close();
+
+    // Switched off elsewhere while the editor is open.
+    const w = await openPage({ buddy: reply({}, { own: [stretch] }) });
+    await w.page.locator('.buddy-layout').waitFor();
+    await tab(w, 'My reminders · 1').click();
+    await w.page.locator('.own-card__main').click();
+    const dialog = w.page.getByRole('dialog', { name: 'Edit reminder' });
+    await dialog.waitFor();
+    await w.setBuddy(reply({}, { on: false, own: [stretch] }));
+    await w.emit('buddy-changed', null);
+    await w.page.locator('.buddy--off').waitFor();
+    assert.equal(await dialog.getByRole('button', { name: /Remove/ }).isDisabled(), true);
+    assert.equal(await dialog.locator('input[id$="-text"]').isDisabled(), true);
     await w.context.close();
   });
 
