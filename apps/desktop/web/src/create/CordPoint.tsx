@@ -27,29 +27,40 @@ export interface PictureFacts {
 // What a picture's pixels say, worked out once per picture; null while it
 // loads (or when it does not).
 export function usePictureFacts(source: string | null): PictureFacts | null {
-  const [facts, setFacts] = useState<PictureFacts | null>(null);
+  return useWorkedOutFacts(source).facts;
+}
+
+// The same, and whether the work is over: the facts are there, or the
+// picture did not load.
+export function useWorkedOutFacts(source: string | null): { facts: PictureFacts | null; settled: boolean } {
+  const [state, setState] = useState<{ facts: PictureFacts | null; settled: boolean }>({ facts: null, settled: false });
   useEffect(() => {
-    setFacts(null);
+    setState({ facts: null, settled: !source });
     if (!source) return;
     let current = true;
     loadImage(source).then(
       (image) => {
         if (!current) return;
         const pixels = pixelsOf(image);
-        setFacts({
-          width: image.naturalWidth,
-          height: image.naturalHeight,
-          automatic: pixels ? autoCordPoint(pixels) : null,
-          mask: pixels ? alphaMask(pixels) : null,
+        setState({
+          facts: {
+            width: image.naturalWidth,
+            height: image.naturalHeight,
+            automatic: pixels ? autoCordPoint(pixels) : null,
+            mask: pixels ? alphaMask(pixels) : null,
+          },
+          settled: true,
         });
       },
-      () => {},
+      () => {
+        if (current) setState({ facts: null, settled: true });
+      },
     );
     return () => {
       current = false;
     };
   }, [source]);
-  return facts;
+  return state;
 }
 
 export interface CordPointPictureProps {

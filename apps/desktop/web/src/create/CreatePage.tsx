@@ -5,6 +5,7 @@ import './create.css';
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 
+import { useAnswers } from '../app/answers';
 import { charmPromptImage, deleteOwnCharm, hangCharm, makePhotoCharm, openAiSite } from '../app/commands';
 import { errorText } from '../app/bridge';
 import type { CharmEntry, PromptStyle } from '../app/types';
@@ -456,7 +457,7 @@ function MakeView(props: {
   onSave: (png: string, attach: CordPoint) => void;
 }) {
   const { style, busy, options } = props;
-  const { notify } = useFrame();
+  const { notify, dismiss } = useFrame();
   const [copied, setCopied] = useState(false);
   const [picture, setPicture] = useState<HTMLImageElement | null>(null);
   const [remove, setRemove] = useState(true);
@@ -468,6 +469,16 @@ function MakeView(props: {
   const editor = useRef<HTMLDivElement>(null);
   const optionsNow = useRef(options);
   optionsNow.current = options;
+  // The last file chosen wins, however long an earlier one takes to load;
+  // its refusal is taken back once a picture loads.
+  const answers = useAnswers();
+  const refusal = useRef<number | null>(null);
+  useEffect(
+    () => () => {
+      if (refusal.current !== null) dismiss(refusal.current);
+    },
+    [],
+  );
 
   const prepared = useMemo(
     () => (picture ? preparePicture(picture, { strength, remove, despill }) : null),
@@ -482,11 +493,15 @@ function MakeView(props: {
 
   const load = (file: File | undefined) => {
     if (!file) return;
+    const asked = answers.ask('picture');
     acceptPicture(file).then((accepted) => {
+      if (!asked.latest) return;
       if (!accepted.ok) {
-        notify('error', t(accepted.reason === 'too-big' ? 'create.tooBig' : 'create.notImage'));
+        refusal.current = notify('error', t(accepted.reason === 'too-big' ? 'create.tooBig' : 'create.notImage'));
         return;
       }
+      if (refusal.current !== null) dismiss(refusal.current);
+      refusal.current = null;
       setPicture(accepted.image);
       setPoint(null);
       setRemove(true);

@@ -7,7 +7,7 @@ import { errorText } from '../app/bridge';
 import type { CharmEntry } from '../app/types';
 import { ModalDialog } from '../dialog/ModalDialog';
 import { t } from '../i18n/i18n';
-import { CordPointControls, CordPointPicture, usePictureFacts } from './CordPoint';
+import { CordPointControls, CordPointPicture, useWorkedOutFacts } from './CordPoint';
 import { CHARM_COLOUR, type OptionValues, charmOptions, knownEffect, knownSize, knownSound } from './logic';
 import { PhotoOptionFields } from './PhotoOptionFields';
 import type { CordPoint } from './pixels';
@@ -36,7 +36,10 @@ export function EditPhotoCharmDialog(props: EditPhotoCharmDialogProps) {
   const [alert, setAlert] = useState<string | null>(null);
   const [chosen, setChosen] = useState<CordPoint | null>(null);
   const [saving, setSaving] = useState(false);
-  const facts = usePictureFacts(charm.image || null);
+  const { facts, settled } = useWorkedOutFacts(charm.image || null);
+  // Without a chosen point the save sends the automatic one, so it waits
+  // until that is worked out.
+  const ready = loaded !== null && (chosen !== null || settled);
   const form = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -66,7 +69,7 @@ export function EditPhotoCharmDialog(props: EditPhotoCharmDialogProps) {
   }, [loaded !== null]);
 
   const save = () => {
-    if (!loaded || saving) return;
+    if (!loaded || !ready || saving) return;
     if (loaded.values.name.trim() === '') {
       setAlert(t('create.nameFirst'));
       form.current?.querySelector<HTMLInputElement>('#edit-name')?.focus();
@@ -84,7 +87,14 @@ export function EditPhotoCharmDialog(props: EditPhotoCharmDialogProps) {
   };
 
   return (
-    <ModalDialog labelledBy="edit-photo-title" class="edit-photo" onClose={() => onClose(false)}>
+    // A save under way keeps the dialog, so that its failure is still shown.
+    <ModalDialog
+      labelledBy="edit-photo-title"
+      class="edit-photo"
+      onClose={() => {
+        if (!saving) onClose(false);
+      }}
+    >
       <h2 id="edit-photo-title">{t('create.editTitle')}</h2>
       <p class="edit-photo__note">{t('create.editNote')}</p>
       {failure !== null ? (
@@ -118,7 +128,7 @@ export function EditPhotoCharmDialog(props: EditPhotoCharmDialogProps) {
             <button type="button" class="btn" disabled={saving} onClick={() => onClose(false)}>
               {t('sayings.cancel')}
             </button>
-            <button type="button" class="btn btn--primary" disabled={saving} onClick={save}>
+            <button type="button" class="btn btn--primary" disabled={saving || !ready} onClick={save}>
               {saving ? t('create.saving') : t('create.saveChanges')}
             </button>
           </div>

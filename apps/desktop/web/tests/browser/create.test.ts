@@ -377,6 +377,71 @@ describe('create page: making a charm', () => {
     assert.equal(await w.page.locator('.create-editor').count(), 0);
   });
 
+  test('a refused file\'s notice goes once a picture loads, when the page is left, and after a while', async () => {
+    const refused = "That file isn't a picture Swaylet can open. Use PNG, JPG or WebP.";
+    const cases: Array<[string, (w: Opened) => Promise<unknown>]> = [
+      ['a picture loads', async (w) => {
+        await upload(w.page, await pngFile(w.page, 200, 200));
+        await w.page.locator('#make-name').waitFor();
+      }],
+      ['the page is left', (w) => w.page.locator('.nav__item', { hasText: 'Gallery' }).click()],
+      ['a while passes', (w) => w.page.clock.runFor(15_000)],
+    ];
+    for (const [name, then] of cases) {
+      const w = await openWindow(browser, 'create', { catalogue: catalogue() }, { clock: true });
+      await openMakeView(w.page, 'Clay figure (New)');
+      await upload(w.page, { name: 'cat.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') });
+      await w.page.getByText(refused).waitFor();
+      await then(w);
+      assert.equal(await w.page.getByText(refused).count(), 0, name);
+      await w.context.close();
+    }
+  });
+
+  test('of two pictures chosen in quick succession the last one stays, however long the first takes', async () => {
+    const w = await openCreate();
+    await openMakeView(w.page, 'Clay figure (New)');
+    const first = await pngFile(w.page, 300, 300, 'photo');
+    const second = await pngFile(w.page, 300, 300);
+    // The first file is held on its way in; every picture loaded is noted.
+    await w.page.evaluate(() => {
+      const read = FileReader.prototype.readAsDataURL;
+      const held: Array<() => void> = [];
+      FileReader.prototype.readAsDataURL = function (this: FileReader, blob: Blob) {
+        if (held.length === 0 && !(window as unknown as { __released?: boolean }).__released) held.push(() => read.call(this, blob));
+        else read.call(this, blob);
+      };
+      const loaded: string[] = [];
+      const Original = window.Image;
+      window.Image = class extends Original {
+        constructor(width?: number, height?: number) {
+          super(width, height);
+          this.addEventListener('load', () => loaded.push(this.src));
+        }
+      };
+      Object.assign(window, {
+        __loaded: loaded,
+        __release: () => {
+          Object.assign(window, { __released: true });
+          held.splice(0).forEach((go) => go());
+        },
+      });
+    });
+    await upload(w.page, first);
+    await upload(w.page, second);
+    // Only the green screen offers to remove a green tint.
+    const tint = w.page.getByRole('checkbox', { name: 'Remove green tint' });
+    await tint.waitFor();
+    await w.page.evaluate(() => (window as unknown as { __release(): void }).__release());
+    await w.page.waitForFunction(
+      (url) => (window as unknown as { __loaded: string[] }).__loaded.includes(url),
+      `data:image/png;base64,${first.buffer.toString('base64')}`,
+    );
+    assert.equal(await tint.count(), 1);
+    assert.deepEqual(w.errors, []);
+    await w.context.close();
+  });
+
   test('copying the prompt, through the clipboard or its fallback, and opening an assistant', async () => {
     // The window's own scheme is a secure one; the test's origin is made one.
     const secure = await launchBrowser([`--unsafely-treat-insecure-origin-as-secure=${ORIGIN}`]);
@@ -530,6 +595,49 @@ describe('create page: the user\'s photo charms', () => {
     await w.page.getByText('Your photo charm is updated.').waitFor();
     await w.page.locator('.mine-row[data-charm="own-rex"] .mine-row__name').getByText('Rex the dog').waitFor();
     assert.deepEqual(w.errors, []);
+  });
+
+  test('the edit dialog saves once the automatic point is known, and stays while its save runs to show its failure', async () => {
+    const w = await openCreate({
+      held: ['update_photo_charm'],
+      failures: { update_photo_charm: "Couldn't write the charm: disk full" },
+    });
+    await w.page.getByRole('tab', { name: /Your photo charms/ }).click();
+    // The listed picture is held on its way in, so its automatic point waits.
+    await w.page.evaluate(() => {
+      const held: Array<() => void> = [];
+      const Original = window.Image;
+      window.Image = class extends Original {
+        get src() {
+          return super.src;
+        }
+        set src(value: string) {
+          held.push(() => {
+            super.src = value;
+          });
+        }
+      };
+      Object.assign(window, { __release: () => held.splice(0).forEach((go) => go()) });
+    });
+    await w.page.getByRole('button', { name: 'Edit Rex' }).click();
+    const dialog = w.page.getByRole('dialog', { name: 'Edit your photo charm' });
+    const save = dialog.getByRole('button', { name: 'Save changes' });
+    await w.page.waitForFunction(() => document.activeElement?.id === 'edit-name');
+    assert.equal(await save.isDisabled(), true);
+    await w.page.evaluate(() => (window as unknown as { __release(): void }).__release());
+    await w.page.waitForFunction(
+      () => !document.querySelector<HTMLButtonElement>('.edit-photo__buttons .btn--primary')?.disabled,
+    );
+    await save.click();
+    await dialog.getByRole('button', { name: 'Saving…' }).waitFor();
+    await w.page.keyboard.press('Escape');
+    await w.page.mouse.click(5, 5);
+    await w.release('update_photo_charm');
+    await dialog.getByRole('alert').getByText("Couldn't write the charm: disk full").waitFor();
+    const [update] = await w.calls('update_photo_charm');
+    const attach = update.args!.options as { attach: unknown };
+    assert.ok(Array.isArray(attach.attach), `attach ${JSON.stringify(attach.attach)}`);
+    await w.context.close();
   });
 
   test('an edit whose options cannot be read says so and closes', async () => {
