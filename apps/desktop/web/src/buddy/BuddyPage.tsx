@@ -416,7 +416,7 @@ export function BuddyPage() {
                     type="time"
                     value={settings.start}
                     disabled={!on}
-                    onChange={(e) => {
+                    onInput={(e) => {
                       const value = (e.target as HTMLInputElement).value;
                       if (value) saveSettings({ ...settings, start: value });
                     }}
@@ -430,7 +430,7 @@ export function BuddyPage() {
                     type="time"
                     value={settings.end}
                     disabled={!on}
-                    onChange={(e) => {
+                    onInput={(e) => {
                       const value = (e.target as HTMLInputElement).value;
                       if (value) saveSettings({ ...settings, end: value });
                     }}

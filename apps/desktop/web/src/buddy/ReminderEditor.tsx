@@ -40,6 +40,9 @@ export function ReminderEditor(props: EditorProps) {
       props.onSubmit();
     }
   };
+  // Time and date fields report every edit as it is made: some engines send
+  // their change event only when the field is left, and the summary and an
+  // Enter pressed in the field would go on with the old value.
   const days = reminder.days ?? 'daily';
   const repeat = reminder.repeat ?? 0;
   const weekdays = reminder.weekdays ?? [];
@@ -83,7 +86,7 @@ export function ReminderEditor(props: EditorProps) {
             type="time"
             value={reminder.at}
             disabled={disabled}
-            onChange={(e) => {
+            onInput={(e) => {
               const value = (e.target as HTMLInputElement).value;
               if (value) onChange({ at: value }, true);
             }}
@@ -142,7 +145,7 @@ export function ReminderEditor(props: EditorProps) {
             min={isoDate(new Date())}
             value={reminder.date ?? ''}
             disabled={disabled}
-            onChange={(e) => {
+            onInput={(e) => {
               const value = (e.target as HTMLInputElement).value;
               if (value) onChange({ date: value }, true);
             }}
@@ -192,7 +195,7 @@ export function ReminderEditor(props: EditorProps) {
               type="time"
               value={reminder.until || '18:00'}
               disabled={disabled}
-              onChange={(e) => {
+              onInput={(e) => {
                 const value = (e.target as HTMLInputElement).value;
                 if (value) onChange({ until: value }, true);
               }}

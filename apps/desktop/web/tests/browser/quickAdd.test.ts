@@ -76,6 +76,24 @@ describe('quick-add box', () => {
     await w.context.close();
   });
 
+  test('the summary and an Enter follow the time as it is typed, before the field is left', async () => {
+    const w = await openBox();
+    await w.page.locator('#reminder-1-text').fill('Stretch');
+    // What an engine that tells the change only on leaving the field sends
+    // while the time is typed.
+    const time = w.page.locator('#reminder-1-at');
+    await time.evaluate((input: HTMLInputElement) => {
+      input.value = '16:45';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    assert.equal(await hint(w), '16:45 · Today');
+    await time.press('Enter');
+    await w.page.locator('.quick-add__added').waitFor();
+    const [saved] = await w.calls('quick_add_save');
+    assert.equal((saved.args!.own as { at: string }).at, '16:45');
+    await w.context.close();
+  });
+
   test('the window grows with the card when the day chips appear', async () => {
     const w = await openBox();
     const first = await sizeWhere(w, (height) => height > 0);
