@@ -54,7 +54,8 @@ bool Rotation::is_due(std::int64_t now, std::int64_t offset) const {
     return true;
   }
   if (auto interval = interval_seconds(every)) {
-    return now - *last_change >= *interval;
+    // A stored lastChange can be any number: far in the past it is due.
+    return saturating_sub(now, *last_change) >= *interval;
   }
   if (every == RotationEvery::daily) {
     return local_time::local_day(now, offset) != local_time::local_day(*last_change, offset);

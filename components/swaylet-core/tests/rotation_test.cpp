@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,21 @@ TEST(RotationIsDue, IntervalsAtAndAroundTheirBounds) {
     EXPECT_FALSE(r.is_due(kNow + c.seconds - 1, 0));
     EXPECT_TRUE(r.is_due(kNow + c.seconds, 0));
     EXPECT_TRUE(r.is_due(kNow - 1, 0)) << "the clock went back";
+  }
+}
+
+// A stored lastChange can be any 64-bit number: at either end of the range
+// an interval timer is due (long past, or the clock went back).
+TEST(RotationIsDue, LastChangeAtTheEndsOfTheRange) {
+  for (const std::int64_t last :
+       {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    for (const RotationEvery every :
+         {RotationEvery::minutes_15, RotationEvery::hours_3, RotationEvery::daily}) {
+      Rotation r;
+      r.every = every;
+      r.last_change = last;
+      EXPECT_TRUE(r.is_due(kNow, 3600)) << last << " " << rotation::name(every);
+    }
   }
 }
 

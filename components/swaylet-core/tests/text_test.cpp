@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "swaylet_core/numeric.hpp"
 
 namespace {
@@ -86,6 +89,21 @@ TEST(Numeric, ReadDecimalTakesDigitsWithOnePlus) {
   }
   EXPECT_EQ(read_decimal<std::uint32_t>("4294967295"), 4294967295u);
   EXPECT_EQ(read_decimal<std::uint32_t>("4294967296"), std::nullopt);
+}
+
+TEST(Numeric, SaturatingSumsAndDifferences) {
+  using swaylet_core::saturating_add;
+  using swaylet_core::saturating_sub;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(saturating_add<std::int64_t>(kMax, 1), kMax);
+  EXPECT_EQ(saturating_add<std::int64_t>(kMin, -1), kMin);
+  EXPECT_EQ(saturating_add<std::int64_t>(kMax, kMin), -1);
+  EXPECT_EQ(saturating_sub<std::int64_t>(0, kMin), kMax);
+  EXPECT_EQ(saturating_sub<std::int64_t>(-2, kMax), kMin);
+  EXPECT_EQ(saturating_sub<std::int64_t>(5, 7), -2);
+  EXPECT_EQ(saturating_sub<std::uint32_t>(5, 7), 0u);
+  EXPECT_EQ(saturating_add<std::uint32_t>(UINT32_MAX, 1), UINT32_MAX);
 }
 
 TEST(Numeric, SaturatingCast) {

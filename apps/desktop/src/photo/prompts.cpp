@@ -15,6 +15,7 @@
 #include "controller.hpp"
 #include "server/server.hpp"
 #include "swaylet_core/crypto.hpp"
+#include "swaylet_core/numeric.hpp"
 #include "swaylet_core/text.hpp"
 
 // The assistants' addresses are build settings (apps/desktop/CMakeLists.txt).
@@ -89,7 +90,9 @@ json::Value prompt_list(const std::vector<photo::CharmPrompt>& styles,
     if (shelved)
       used.insert(*style.category);
     const std::int64_t added = style.added_at.value_or(0);
-    const bool is_new = style.added_at && now >= added && now - added < kNewForSeconds;
+    // The catalogue's time can be any number: far in the past it is old.
+    const bool is_new =
+        style.added_at && now >= added && swaylet_core::saturating_sub(now, added) < kNewForSeconds;
     items.push_back(json::Object{
         {"id", {}, style.id},
         {"title", {}, style.title_in(kLanguage)},

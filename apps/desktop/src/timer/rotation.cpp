@@ -312,7 +312,10 @@ std::optional<RotationStatus> rotation_status(App& app) {
   std::int64_t offset = app.options.utc_offset();
   std::int64_t today = local_time::local_day(now, offset);
   if (auto interval = core_rotation::interval_seconds(rotation.every)) {
-    status.next_change = std::max(rotation.last_change.value_or(now) + *interval, now);
+    // A lastChange ahead of the clock (the clock went back, or the file says
+    // so) makes the timer due now; one far back is past due.
+    const std::int64_t last = rotation.last_change.value_or(now);
+    status.next_change = last > now ? now : std::max(last + *interval, now);
   } else if (rotation.every == RotationEvery::daily) {
     status.next_change = local_time::day_start(today + 1, offset);
   } else if (rotation.every == RotationEvery::times) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "app_fakes.hpp"
@@ -87,8 +88,15 @@ TEST(PromptList, NewForTwoWeeksFromItsTime) {
     bool is_new;
   };
   const Case cases[] = {
-      {kNow, true},      {kNow - 1'209'599, true}, {kNow - 1'209'600, false},
-      {kNow + 1, false}, {std::nullopt, false},    {-5, false},
+      {kNow, true},
+      {kNow - 1'209'599, true},
+      {kNow - 1'209'600, false},
+      {kNow + 1, false},
+      {std::nullopt, false},
+      {-5, false},
+      // The catalogue's number at the ends of its range.
+      {std::numeric_limits<std::int64_t>::min(), false},
+      {std::numeric_limits<std::int64_t>::max(), false},
   };
   for (const Case& c : cases) {
     photo::CharmPrompt p = style("s");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 
 #include "commands.hpp"
@@ -210,6 +211,25 @@ TEST_F(RotationTest, TheTickMovesOnOnlyWhenDueShownAndNotHeld) {
     overlay.is_held = row.held;
     controller::rotation_tick(*app);
     EXPECT_EQ(current(), row.hangs);
+    app.reset();
+  }
+}
+
+// The state file can hold any lastChange: the timer still changes at its next
+// tick, and its status plans the change for now.
+TEST_F(RotationTest, AnExtremeLastChangeStillChangesTheCharm) {
+  for (const std::int64_t last :
+       {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    SCOPED_TRACE(last);
+    overlay = {};
+    start_with("a",
+               fmt::format(R"({{"source": "allMine", "every": "3h", "lastChange": {}}})", last));
+    const auto status = controller::rotation_status(*app);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->next_change, kNow);
+    controller::rotation_tick(*app);
+    EXPECT_EQ(current(), "b");
+    EXPECT_EQ(timer().last_change, kNow);
     app.reset();
   }
 }

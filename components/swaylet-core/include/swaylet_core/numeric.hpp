@@ -29,6 +29,27 @@ constexpr Int saturating_cast(Float value) {
   return static_cast<Int>(value);
 }
 
+// Sums and differences of numbers read from files or servers, which can be
+// anything: a result beyond the type's range gives its nearest end instead
+// of wrapping round (or of undefined behaviour, for signed types).
+template <std::integral Int>
+constexpr Int saturating_add(Int a, Int b) {
+  Int sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<Int>::max() : std::numeric_limits<Int>::min();
+  }
+  return sum;
+}
+
+template <std::integral Int>
+constexpr Int saturating_sub(Int a, Int b) {
+  Int difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) {
+    return b < 0 ? std::numeric_limits<Int>::max() : std::numeric_limits<Int>::min();
+  }
+  return difference;
+}
+
 // An unsigned decimal number the way the standard integer readers take it:
 // ASCII digits with at most one leading '+'; none for anything else (a '-',
 // white space, no digits) or for a value beyond the type's range.
