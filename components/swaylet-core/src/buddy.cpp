@@ -9,6 +9,7 @@
 #include "swaylet_core/festivals.hpp"
 #include "swaylet_core/greetings.hpp"
 #include "swaylet_core/local_time.hpp"
+#include "swaylet_core/numeric.hpp"
 
 namespace swaylet_core::buddy {
 
@@ -18,23 +19,8 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min();
 
 // Minutes stored in the state file can be anything; sums with them must not
 // overflow.
-std::int64_t plus(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                 : std::numeric_limits<std::int64_t>::min();
-  }
-  return sum;
-}
-
-std::int64_t minus(std::int64_t a, std::int64_t b) {
-  std::int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) {
-    return b < 0 ? std::numeric_limits<std::int64_t>::max()
-                 : std::numeric_limits<std::int64_t>::min();
-  }
-  return difference;
-}
+constexpr auto plus = saturating_add<std::int64_t>;
+constexpr auto minus = saturating_sub<std::int64_t>;
 
 std::optional<std::int64_t> time_of(std::string_view text) {
   if (const auto minute = greetings::parse_at(text)) {
@@ -60,11 +46,6 @@ bool is_own_key(std::string_view key) {
     return false;
   }
   return std::all_of(key.begin() + 3, key.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The first alarm time, 1440 for a reminder that never calls.
-std::int64_t first_alarm(const std::vector<std::int64_t>& times) {
-  return times.empty() ? kMinutesPerDay : times.front();
 }
 
 // The minutes from an alarm during which it is due.
@@ -195,21 +176,24 @@ std::optional<Reminder> Buddy::due(std::int64_t now, std::int64_t start) const {
 
   for (std::size_t i = 0; i < settings.own.size(); ++i) {
     const OwnReminder& reminder = settings.own[i];
-    if (!reminder.on || !reminder.calls_on(today)) {
+    if (!reminder.on) {
       continue;
     }
     const std::string key = own_key(i);
-    const std::int64_t seen = find(last, key).value_or(kNever);
-    const std::vector<std::int64_t> times = reminder.times();
-    for (const std::int64_t t : times) {
-      if (t <= minute && minute < t + alarm_window(reminder) && seen < midnight + t) {
-        return Reminder::own(i);
+    const auto seen = find(last, key);
+    if (reminder.calls_on(today)) {
+      for (const std::int64_t t : reminder.times()) {
+        if (t <= minute && minute < t + alarm_window(reminder) &&
+            seen.value_or(kNever) < midnight + t) {
+          return Reminder::own(i);
+        }
       }
     }
-    // Asked at or after today's first alarm and snoozed: due again for 30
-    // minutes once the snooze ends.
+    // A visit answered Later: due again for 30 minutes once the snooze ends,
+    // on whatever day that is (a Later at 23:50 comes back after midnight,
+    // also for a once-reminder whose day is over by then).
     if (const auto until = find(snoozed, key)) {
-      if (*until <= now && now < plus(*until, 30) && seen >= midnight + first_alarm(times)) {
+      if (seen && *seen <= *until && *until <= now && now < plus(*until, 30)) {
         return Reminder::own(i);
       }
     }
@@ -247,7 +231,6 @@ std::optional<std::size_t> Buddy::missed(std::int64_t now, std::int64_t start) c
     return std::nullopt;
   }
   const std::int64_t today = day_number(now);
-  const std::int64_t minute = minute_of_day(now);
   for (std::size_t i = 0; i < settings.own.size(); ++i) {
     const OwnReminder& reminder = settings.own[i];
     if (!reminder.on) {
@@ -264,12 +247,22 @@ std::optional<std::size_t> Buddy::missed(std::int64_t now, std::int64_t start) c
       continue;
     }
     const std::vector<std::int64_t> times = reminder.times();
-    if (reminder.repeat != 0 || !reminder.calls_on(today) || times.empty()) {
+    if (reminder.repeat != 0 || times.empty()) {
       continue;
     }
-    const std::int64_t first = times.front();
-    if (minute >= first + 30 && find(last, key).value_or(kNever) < today * kMinutesPerDay + first) {
-      return i;
+    const std::int64_t seen = find(last, key).value_or(kNever);
+    // The first alarm's window on a day, missed once it is over. A window
+    // that begins at 23:30 or later is over only after midnight: yesterday's
+    // counts too, until the reminder calls again today.
+    const std::int64_t today_alarm = today * kMinutesPerDay + times.front();
+    const bool late_window = times.front() + 30 >= kMinutesPerDay;
+    for (const std::int64_t day : {today, today - 1}) {
+      const std::int64_t alarm = day * kMinutesPerDay + times.front();
+      const bool counts =
+          day == today || (late_window && (now < today_alarm || !reminder.calls_on(today)));
+      if (counts && reminder.calls_on(day) && now >= alarm + 30 && seen < alarm) {
+        return i;
+      }
     }
   }
   return std::nullopt;
@@ -473,6 +466,44 @@ void Buddy::settle() {
   for (auto* map : {&last, &snoozed, &unanswered}) {
     std::erase_if(*map, [&](const auto& entry) { return !valid(entry.first); });
   }
+}
+
+// ---- the pause ------------------------------------------------------------------------
+
+bool Buddy::paused(std::int64_t now, std::int64_t unix_now) const {
+  return pause_ends ? unix_now < *pause_ends : now < paused_until;
+}
+
+void Buddy::pause(std::int64_t now, std::int64_t unix_now, bool rest_of_today) {
+  if (rest_of_today) {
+    paused_until = plus(day_number(now), 1) * kMinutesPerDay;
+    pause_ends.reset();
+    return;
+  }
+  paused_until = plus(now, 60);
+  pause_ends = plus(unix_now, 3600);
+}
+
+void Buddy::resume() {
+  paused_until = 0;
+  pause_ends.reset();
+}
+
+bool Buddy::keep_pause(std::int64_t now, std::int64_t unix_now) {
+  if (!pause_ends) {
+    return false;
+  }
+  if (unix_now >= *pause_ends) {
+    resume();
+    return true;
+  }
+  // The clock went forward (or the pause began in the hour the clock goes
+  // back): the local minute it was to end at has come, but not its time.
+  if (paused_until <= now) {
+    paused_until = plus(now, 1);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace swaylet_core::buddy

@@ -199,7 +199,8 @@ std::expected<Buddy, json::Error> read_buddy(const json::Value& value) {
   auto walked = read_record(
       value, Forms::objects, "struct Buddy",
       {"on", "charm", "name", "size", "water", "stretch", "eyes", "own", "health", "start", "end",
-       "weekdaysOnly", "last", "snoozed", "pausedUntil", "unanswered", "welcomed", "log"},
+       "weekdaysOnly", "last", "snoozed", "pausedUntil", "pauseEnds", "unanswered", "welcomed",
+       "log"},
       {}, [&](std::string_view key, const json::Value& v) -> Done {
         if (key == "last")
           return json::assign(b.last, read_minutes(v));
@@ -207,6 +208,8 @@ std::expected<Buddy, json::Error> read_buddy(const json::Value& value) {
           return json::assign(b.snoozed, read_minutes(v));
         if (key == "pausedUntil")
           return json::assign(b.paused_until, json::read_i64(v));
+        if (key == "pauseEnds")
+          return json::assign(b.pause_ends, json::read_optional<std::int64_t>(v, json::read_i64));
         if (key == "unanswered")
           return json::assign(b.unanswered, read_minutes(v));
         if (key == "welcomed")
@@ -284,6 +287,10 @@ json::Value to_json(const Buddy& b) {
   members.push_back(member("last", minutes_object(b.last)));
   members.push_back(member("snoozed", minutes_object(b.snoozed)));
   members.push_back(member("pausedUntil", b.paused_until));
+  // Written only while a pause of a set length runs: a reader that knows
+  // only "pausedUntil" skips it and ends the pause at that local minute.
+  if (b.pause_ends)
+    members.push_back(member("pauseEnds", *b.pause_ends));
   if (!b.unanswered.empty())
     members.push_back(member("unanswered", minutes_object(b.unanswered)));
   members.push_back(member("welcomed", b.welcomed));

@@ -360,10 +360,6 @@ std::optional<std::string> tray_next_line(const Buddy& state, std::int64_t now,
   return tr("buddy.tray.next", {{"text", words}, {"when", when}});
 }
 
-std::int64_t pause_until(std::int64_t now, bool rest_of_today) {
-  return rest_of_today ? (day_number(now) + 1) * kMinutesPerDay : now + 60;
-}
-
 double buddy_height(std::string_view size, bool character) {
   if (size == "small") {
     return character ? 150 : 96;

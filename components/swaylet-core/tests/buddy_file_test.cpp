@@ -78,7 +78,7 @@ TEST(BuddyFile, EveryFieldIsRead) {
     "health": {"tea": {"on": true, "every": 45}},
     "start": "08:00", "end": "17:00", "weekdaysOnly": false,
     "last": {"water": 5}, "snoozed": {"own0": -7}, "pausedUntil": 99,
-    "unanswered": {"own0": 19723}, "welcomed": true,
+    "pauseEnds": 1700000000, "unanswered": {"own0": 19723}, "welcomed": true,
     "log": {"day": 1, "water": 2, "done": 3, "streak": 4, "streakDay": -5}})");
   ASSERT_TRUE(b) << b.error().to_string();
   Buddy expected;
@@ -106,6 +106,7 @@ TEST(BuddyFile, EveryFieldIsRead) {
   expected.last = {{"water", 5}};
   expected.snoozed = {{"own0", -7}};
   expected.paused_until = 99;
+  expected.pause_ends = 1'700'000'000;
   expected.unanswered = {{"own0", 19723}};
   expected.welcomed = true;
   expected.log = {1, 2, 3, 4, -5};
@@ -250,6 +251,14 @@ TEST(BuddyFile, WriterOrderAndOmissions) {
   const auto back = buddy::read_buddy(buddy::to_json(b));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, b);
+  // An hour's pause keeps its local minute for readers that know only that.
+  b.paused_until = 28'000'060;
+  b.pause_ends = 1'680'003'600;
+  const std::string paused = json::write_compact(buddy::to_json(b));
+  EXPECT_NE(paused.find(R"("pausedUntil":28000060,"pauseEnds":1680003600,"unanswered":)"),
+            std::string::npos)
+      << paused;
+  EXPECT_EQ(buddy::read_buddy(buddy::to_json(b)), b);
 }
 
 TEST(BuddyFile, SettingsArgumentReadsObjectsAndArrays) {

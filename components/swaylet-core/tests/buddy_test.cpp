@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -209,13 +212,59 @@ TEST(BuddyRules, SnoozedOwnReminderComesBackForHalfAnHour) {
   EXPECT_EQ(b.due(at(kMonday, 9, 46), 0), Reminder::own(0));
   EXPECT_FALSE(b.due(at(kMonday, 9, 47), 0));
 
-  // A snooze on a reminder never asked today does not make it due, and keeps
-  // it from being reported missed until 30 minutes after its end.
+  // A snooze on a reminder never asked does not make it due, and keeps it
+  // from being reported missed until 30 minutes after its end.
   Buddy never = with_own({daily("09:00")});
   never.snoozed["own0"] = at(kMonday, 9, 17);
   EXPECT_FALSE(never.due(at(kMonday, 9, 35), 0));
   EXPECT_FALSE(never.missed(at(kMonday, 9, 46), 0));
   EXPECT_EQ(never.missed(at(kMonday, 9, 47), 0), 0u);
+}
+
+// A window that begins at 23:30 or later is over only after midnight: the
+// reminder is reported missed then, for the day it was for, and once.
+TEST(BuddyRules, LateRemindersAreMissedAfterMidnight) {
+  const std::int64_t tuesday = kMonday + 1;
+  struct Case {
+    const char* name;
+    OwnReminder reminder;
+    std::int64_t now;
+    std::optional<std::int64_t> asked;  // local minute of its last visit
+    bool missed;
+  };
+  const OwnReminder late = daily("23:45");
+  const OwnReminder half_past = daily("23:30");
+  const OwnReminder at_eleven = daily("23:00");
+  const OwnReminder monday_once = {
+      .at = "23:40", .text = "t", .days = ReminderDays::once, .date = "2024-01-01"};
+  const OwnReminder tuesday_once = {
+      .at = "23:40", .text = "t", .days = ReminderDays::once, .date = "2024-01-02"};
+  const Case cases[] = {
+      {"window still open at 23:59", late, at(kMonday, 23, 59), std::nullopt, false},
+      {"window open until 00:15", late, at(tuesday, 0, 14), std::nullopt, false},
+      {"over at 00:15", late, at(tuesday, 0, 15), std::nullopt, true},
+      {"still reported in the morning", late, at(tuesday, 9, 0), std::nullopt, true},
+      {"asked at 23:46", late, at(tuesday, 0, 15), at(kMonday, 23, 46), false},
+      {"reported at 00:15, not again", late, at(tuesday, 12, 0), at(tuesday, 0, 15), false},
+      {"23:30 is over at midnight", half_past, at(tuesday, 0, 0), std::nullopt, true},
+      {"23:30 not before", half_past, at(kMonday, 23, 59), std::nullopt, false},
+      {"23:00 is missed the same evening", at_eleven, at(kMonday, 23, 30), std::nullopt, true},
+      {"23:00 is not reported the next day", at_eleven, at(tuesday, 0, 30), std::nullopt, false},
+      {"once on its day", monday_once, at(tuesday, 0, 10), std::nullopt, true},
+      {"once on the next day", tuesday_once, at(tuesday, 0, 10), std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Buddy b = with_own({c.reminder});
+    if (c.asked) {
+      b.last["own0"] = *c.asked;
+    }
+    EXPECT_EQ(b.missed(c.now, 0), c.missed ? std::optional<std::size_t>(0) : std::nullopt)
+        << c.name;
+  }
+  // After a night away the first chance comes two minutes after the start.
+  Buddy away = with_own({late});
+  EXPECT_FALSE(away.missed(at(tuesday, 8, 1), at(tuesday, 8, 0)));
+  EXPECT_EQ(away.missed(at(tuesday, 8, 2), at(tuesday, 8, 0)), 0u);
 }
 
 TEST(BuddyRules, UnansweredVisitsAreMissed) {
@@ -357,6 +406,91 @@ TEST(BuddyRules, OffAndPaused) {
   EXPECT_FALSE(b.missed(at(kMonday, 10, 0), 0));
   EXPECT_TRUE(b.coming_today(now, 5).empty());
   EXPECT_FALSE(b.next(now));
+}
+
+// Runs a test in a time zone of its own: the zone's clock changes are the
+// system's, the local minutes are those the application would hand in.
+class InZone {
+ public:
+  explicit InZone(const char* zone) {
+    if (const char* was = std::getenv("TZ")) {
+      was_ = was;
+    }
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~InZone() {
+    if (was_) {
+      setenv("TZ", was_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  InZone(const InZone&) = delete;
+  InZone& operator=(const InZone&) = delete;
+
+  static std::int64_t minute_at(std::time_t unix_time) {
+    std::tm local{};
+    localtime_r(&unix_time, &local);
+    return buddy::local_minute(unix_time, local.tm_gmtoff);
+  }
+
+ private:
+  std::optional<std::string> was_;
+};
+
+TEST(BuddyPause, AnHourIsAnHourAcrossAClockChange) {
+  struct Change {
+    const char* zone;
+    std::time_t at;  // Unix time of the change
+  };
+  const Change changes[] = {
+      {"Europe/London", 1711846800},     // 2024-03-31 01:00 UTC, clocks go forward
+      {"Europe/London", 1729990800},     // 2024-10-27 01:00 UTC, clocks go back
+      {"America/New_York", 1710054000},  // 2024-03-10 07:00 UTC, forward
+      {"America/New_York", 1730613600},  // 2024-11-03 06:00 UTC, back
+  };
+  for (const Change& change : changes) {
+    const InZone zone(change.zone);
+    // The zone is there: the local clock jumps by an hour across the change.
+    ASSERT_EQ(std::abs(InZone::minute_at(change.at) - InZone::minute_at(change.at - 60) - 1), 60)
+        << change.zone;
+    for (const int started : {-90, -60, -45, -30, -1, 0, 20}) {
+      const std::time_t from = change.at + started * 60;
+      Buddy b = with_own({daily("09:00")});
+      b.pause(InZone::minute_at(from), from, false);
+      // The tick every 20 s keeps the pause; the rules read pausedUntil.
+      for (std::time_t t = from; t < from + 3 * 3600; t += 20) {
+        const std::int64_t now = InZone::minute_at(t);
+        b.keep_pause(now, t);
+        const bool held = t < from + 3600;
+        ASSERT_EQ(b.paused(now, t), held) << change.zone << " from " << started << " at " << t;
+        ASSERT_EQ(now < b.paused_until, held) << change.zone << " from " << started << " at " << t;
+      }
+      EXPECT_FALSE(b.pause_ends) << change.zone << " from " << started;
+    }
+  }
+}
+
+TEST(BuddyPause, RestOfTodayEndsAtLocalMidnight) {
+  const InZone zone("Europe/London");
+  // Sunday 2024-03-31 00:30 GMT: the day is 23 hours long.
+  const std::time_t from = 1711846800 - 30 * 60;
+  Buddy b;
+  b.pause(InZone::minute_at(from), from, true);
+  EXPECT_FALSE(b.pause_ends);
+  const std::time_t midnight = 1711846800 + 22 * 3600;  // 2024-04-01 00:00 BST
+  EXPECT_TRUE(b.paused(InZone::minute_at(midnight - 1), midnight - 1));
+  EXPECT_FALSE(b.paused(InZone::minute_at(midnight), midnight));
+  EXPECT_FALSE(b.keep_pause(InZone::minute_at(midnight), midnight));
+  // A pause replaces the one before; resume ends either kind.
+  b.pause(InZone::minute_at(from), from, false);
+  EXPECT_EQ(b.pause_ends, from + 3600);
+  b.pause(InZone::minute_at(from), from, true);
+  EXPECT_FALSE(b.pause_ends);
+  b.resume();
+  EXPECT_FALSE(b.paused(InZone::minute_at(from), from));
 }
 
 TEST(BuddyRules, ComingTodayKeepsTheEarliestEvents) {

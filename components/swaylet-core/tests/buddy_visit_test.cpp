@@ -453,6 +453,57 @@ TEST(BuddyAnswer, ActsOnTheVisitsOwnReminderWhereverItMoved) {
   EXPECT_EQ(state, before);
 }
 
+// A visit late in the evening answered with a snooze: the reminder comes back
+// when the snooze ends, after midnight, and stays due for half an hour.
+TEST(BuddyAnswer, SnoozesComeBackAfterMidnight) {
+  const std::int64_t tuesday = kMonday + 1;
+  OwnReminder once = own("23:50", "Lock the door", buddy::ReminderKind::task);
+  once.days = buddy::ReminderDays::once;
+  once.date = "2024-01-01";
+  struct Case {
+    const char* name;
+    OwnReminder reminder;
+    std::int64_t visit;  // local minute the visit starts and is answered
+    std::string answer;
+    std::string reply;
+    std::int64_t back;
+  };
+  const Case cases[] = {
+      {"daily task, Later", own("23:50", "Pills", buddy::ReminderKind::task), at(kMonday, 23, 50),
+       "later", "Okay, I'll be back in 15 minutes 👋", at(tuesday, 0, 5)},
+      {"daily task, in 30 min", own("23:50", "Pills", buddy::ReminderKind::task),
+       at(kMonday, 23, 50), "later:30", "Okay, I'll be back in 30 minutes 👋", at(tuesday, 0, 20)},
+      {"once task, Later", once, at(kMonday, 23, 50), "later", "Okay, I'll be back in 15 minutes 👋",
+       at(tuesday, 0, 5)},
+      {"once task, in 5 min", once, at(kMonday, 23, 58), "later:5",
+       "Okay, I'll be back in 5 minutes 👋", at(tuesday, 0, 3)},
+      {"event, in 5 min", own("23:58", "Call home", buddy::ReminderKind::event),
+       at(kMonday, 23, 58), "later", "Okay, I'll be back in 5 minutes 👋", at(tuesday, 0, 3)},
+  };
+  const auto tick = [](const Buddy& state, std::int64_t now) {
+    const buddy::TickFacts facts{now, at(kMonday, 9, 0), true, {}};
+    return buddy::decide_tick(state, kBuiltins, {}, facts, "");
+  };
+  const TickChoice back = {Kind::remind, Reminder::own(0), false, {}};
+  for (const Case& c : cases) {
+    Buddy state = with_own_list({c.reminder});
+    state.settings.water.on = false;
+    ASSERT_EQ(tick(state, c.visit), back) << c.name;
+    state.asked(Reminder::own(0), c.visit);  // the visit starts
+    const auto plan =
+        buddy::plan_visit(state.settings, Reminder::own(0), false, std::nullopt, c.visit, "", {});
+    const auto outcome = buddy::apply_answer(state, plan, c.answer, c.visit, {});
+    ASSERT_TRUE(outcome) << c.name;
+    EXPECT_EQ(outcome->reply, c.reply) << c.name;
+
+    EXPECT_FALSE(state.tidy(c.back)) << c.name;
+    EXPECT_EQ(tick(state, c.back - 1), TickChoice{}) << c.name;
+    EXPECT_EQ(tick(state, c.back), back) << c.name;
+    EXPECT_EQ(tick(state, c.back + 29), back) << c.name;
+    EXPECT_EQ(tick(state, c.back + 30), TickChoice{}) << c.name;
+  }
+}
+
 TEST(BuddyTrayLine, NextReminderTexts) {
   const std::int64_t now = at(kMonday, 10, 0);
   struct Case {
@@ -487,10 +538,17 @@ TEST(BuddyTrayLine, NextReminderTexts) {
 
 TEST(BuddyPause, HourAndRestOfToday) {
   const std::int64_t late = at(kMonday, 23, 59);
-  EXPECT_EQ(buddy::pause_until(late, false), at(kMonday + 1, 0, 59));
-  EXPECT_EQ(buddy::pause_until(late, true), at(kMonday + 1, 0, 0));
+  const std::int64_t unix_late = late * 60;  // a zone at UTC
+  Buddy b = on_buddy();
+  b.pause(late, unix_late, false);
+  EXPECT_EQ(b.paused_until, at(kMonday + 1, 0, 59));
+  EXPECT_EQ(b.pause_ends, unix_late + 3600);
+  b.pause(late, unix_late, true);
+  EXPECT_EQ(b.paused_until, at(kMonday + 1, 0, 0));
   // A second pause replaces the first rather than adding to it.
-  EXPECT_EQ(buddy::pause_until(at(kMonday, 10, 0), false), at(kMonday, 11, 0));
+  b.pause(at(kMonday, 10, 0), at(kMonday, 10, 0) * 60, false);
+  b.pause(at(kMonday, 10, 0), at(kMonday, 10, 0) * 60, false);
+  EXPECT_EQ(b.paused_until, at(kMonday, 11, 0));
 }
 
 swaylet_core::display::DisplayInfo display(std::string id, double x, double y, double w, double h,

@@ -124,7 +124,7 @@ std::optional<menu_builder::BuddyMenuState> menu_state(App& app) {
   if (!state.settings.on || !features::usable("buddy"))
     return std::nullopt;
   return menu_builder::BuddyMenuState{tray_next_line(app), features::usable("buddy.own"),
-                                      now_minute(app) < state.paused_until};
+                                      state.paused(now_minute(app), app.options.unix_time())};
 }
 
 std::expected<void, std::string> call(App& app) {
@@ -134,15 +134,17 @@ std::expected<void, std::string> call(App& app) {
 }
 
 void pause(App& app, PauseLength length) {
-  const std::int64_t until =
-      core::pause_until(now_minute(app), length == PauseLength::rest_of_today);
-  app.shared().with_state([until](controller::AppState& s) { s.buddy.paused_until = until; });
+  const std::int64_t now = now_minute(app);
+  const std::int64_t unix_now = app.options.unix_time();
+  app.shared().with_state([&](controller::AppState& s) {
+    s.buddy.pause(now, unix_now, length == PauseLength::rest_of_today);
+  });
   // The menu action that runs this refreshes the menu and the views after it.
   controller::save_state(app);
 }
 
 void resume(App& app) {
-  app.shared().with_state([](controller::AppState& s) { s.buddy.paused_until = 0; });
+  app.shared().with_state([](controller::AppState& s) { s.buddy.resume(); });
   controller::save_state(app);
 }
 
@@ -155,11 +157,27 @@ void leave_if_off(App& app) {
 
 void tick(App& app) {
   const std::int64_t now = now_minute(app);
-  const bool tidied =
-      app.shared().with_state([now](controller::AppState& s) { return s.buddy.tidy(now); });
-  if (tidied) {
+  const std::int64_t unix_now = app.options.unix_time();
+  struct Kept {
+    bool tidied = false;
+    bool pause_kept = false;
+    bool paused = false;
+  };
+  const Kept kept = app.shared().with_state([&](controller::AppState& s) {
+    Kept k;
+    k.tidied = s.buddy.tidy(now);
+    k.pause_kept = s.buddy.keep_pause(now, unix_now);
+    k.paused = s.buddy.paused(now, unix_now);
+    return k;
+  });
+  if (kept.tidied || kept.pause_kept)
     controller::save_state(app);
+  if (kept.tidied)
     notify_changed(app);
+  // A pause that ran out gives the submenu its pause items back.
+  if (kept.pause_kept && !kept.paused) {
+    if (auto rebuilt = controller::update_tray_menu(app); !rebuilt)
+      std::cerr << "[swaylet] could not update tray menu: " << rebuilt.error() << "\n";
   }
   refresh_tray_line(app);
 

@@ -134,7 +134,7 @@ Json buddy_get(controller::App& app) {
   return json::Object{Member{"settings", {}, core::to_json(shown)},
                       Member{"today", {}, today_counts(state.log, today)},
                       Member{"goal", {}, kWaterGoal},
-                      Member{"paused", {}, state.paused_until > now},
+                      Member{"paused", {}, state.paused(now, app.options.unix_time())},
                       Member{"person", {}, person(app)},
                       Member{"characters", {}, std::move(characters)},
                       Member{"health", {}, std::move(health)},

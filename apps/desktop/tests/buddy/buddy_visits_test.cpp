@@ -7,6 +7,7 @@
 
 #include "app/preferences.hpp"
 #include "buddy/buddy.hpp"
+#include "buddy/buddy_page.hpp"
 #include "buddy_character.hpp"
 #include "catalogue/gallery.hpp"
 #include "commands.hpp"
@@ -244,6 +245,34 @@ TEST_F(BuddyVisits, PauseAndResumeRetitleTheSubmenu) {
   EXPECT_EQ(app->shared().snapshot().buddy.paused_until, unix_time / 60 + 60);
   controller_action("buddy:resume");
   EXPECT_EQ(buddy_title(), "Desk buddy");
+}
+
+// The clocks go back half an hour into an hour's pause: it still ends an
+// hour after it began, and the submenu offers the pause items again.
+TEST_F(BuddyVisits, AnHoursPauseLastsAnHourWhenTheClocksGoBack) {
+  utc_offset = 3600;
+  start_on();
+  const auto paused_title = [this] {
+    for (const auto& entry : desktop.menus.back()) {
+      if (const auto* sub = std::get_if<swaylet_core::MenuEntry::Submenu>(&entry.value);
+          sub && sub->title.starts_with("Desk buddy"))
+        return sub->title == "Desk buddy (paused)";
+    }
+    return false;
+  };
+  controller_action("buddy:pause-hour");
+  EXPECT_TRUE(paused_title());
+  unix_time += 30 * 60;
+  utc_offset = 0;
+  buddy::tick(*app);
+  unix_time += 29 * 60;
+  buddy::tick(*app);
+  EXPECT_TRUE(paused_title());
+  EXPECT_TRUE(app->shared().snapshot().buddy.paused(buddy::now_minute(*app), unix_time));
+  unix_time += 60;
+  buddy::tick(*app);
+  EXPECT_FALSE(paused_title());
+  EXPECT_FALSE(app->shared().snapshot().buddy.paused(buddy::now_minute(*app), unix_time));
 }
 
 TEST_F(BuddyVisits, WithoutASlideThreadTheWalkerStepsInAndOutAtOnce) {

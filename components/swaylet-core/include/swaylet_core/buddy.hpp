@@ -160,9 +160,12 @@ struct OwnAt {
 // keys (Reminder::key), ordered by byte value.
 struct Buddy {
   BuddySettings settings;
-  std::map<std::string, std::int64_t> last;        // when the buddy last came (local minute)
-  std::map<std::string, std::int64_t> snoozed;     // snoozed until (local minute)
-  std::int64_t paused_until = 0;                   // no reminder before this local minute
+  std::map<std::string, std::int64_t> last;     // when the buddy last came (local minute)
+  std::map<std::string, std::int64_t> snoozed;  // snoozed until (local minute)
+  std::int64_t paused_until = 0;                // no reminder before this local minute
+  // A pause of a set length ends at this Unix second, however the local
+  // clock is set meanwhile; none for a pause to the end of the day.
+  std::optional<std::int64_t> pause_ends;
   std::map<std::string, std::int64_t> unanswered;  // own reminder → day of the unanswered visit
   bool welcomed = false;                           // kept as read; nothing uses it
   BuddyLog log;
@@ -170,14 +173,21 @@ struct Buddy {
   // ---- questions (change nothing) ----
 
   // The reminder due at `now`, or none. `start` is the local minute the
-  // application started at. Own reminders first, in list order; then the
-  // habits inside the working hours, the latest one winning (ties: water,
-  // break, eyes, then catalogue habits by id). Nothing while off or paused.
+  // application started at. Own reminders first, in list order (in an alarm
+  // window of today, or in the half hour after a snooze ends, on any day);
+  // then the habits inside the working hours, the latest one winning (ties:
+  // water, break, eyes, then catalogue habits by id). Nothing while off or
+  // paused.
   std::optional<Reminder> due(std::int64_t now, std::int64_t start) const;
-  // The first own reminder that was missed today (never asked within its
-  // first window, or left unanswered), or none. Nothing in the first two
-  // minutes after `start`, while off or paused.
+  // The first own reminder that was missed (never asked within its first
+  // window today, or yesterday when that window ran past midnight, or left
+  // unanswered), or none. Nothing in the first two minutes after `start`,
+  // while off or paused.
   std::optional<std::size_t> missed(std::int64_t now, std::int64_t start) const;
+  // Whether a pause holds the reminders back: a pause of a set length until
+  // its Unix second `pause_ends`, one to the end of the day until
+  // `paused_until`.
+  bool paused(std::int64_t now, std::int64_t unix_now) const;
   // Own reminders whose alarms are still to come today, earliest event time
   // first, at most `limit`; `at` is the event's minute of the day. Empty
   // while off; a pause does not hide them.
@@ -210,6 +220,14 @@ struct Buddy {
   void replace_own(std::vector<OwnReminder> list, std::int64_t now);
   // Drops bookkeeping whose key names no reminder of the settings.
   void settle();
+  // Pauses the reminders for an hour of real time, or to the next local
+  // midnight; a pause replaces the one before. resume() ends it.
+  void pause(std::int64_t now, std::int64_t unix_now, bool rest_of_today);
+  void resume();
+  // Keeps `paused_until`, which the rules above read, in step with a pause of
+  // a set length when the clock is set back or forward while it runs, and
+  // ends it when its time is up. True when it changed anything.
+  bool keep_pause(std::int64_t now, std::int64_t unix_now);
 
   friend bool operator==(const Buddy&, const Buddy&) = default;
 };

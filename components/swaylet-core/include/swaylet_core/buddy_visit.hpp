@@ -2,7 +2,7 @@
 
 // What the desk buddy's visits decide, apart from any window or clock: what
 // a tick does, what a visit says and offers, what an answer changes and
-// replies, the status-bar line naming the next own reminder, and the pause.
+// replies, and the status-bar line naming the next own reminder.
 // Every text is English; "person" is the first word of the user's name, or
 // empty when none is known.
 
@@ -122,10 +122,6 @@ std::string tap_text(std::string_view person);
 // while the buddy or own reminders are switched off or nothing comes.
 std::optional<std::string> tray_next_line(const Buddy& state, std::int64_t now,
                                           const VisitFeatures& features);
-
-// The local minute a pause started at `now` ends: an hour on, or the next
-// local midnight.
-std::int64_t pause_until(std::int64_t now, bool rest_of_today);
 
 // The buddy's height in logical pixels for the `size` setting ("small" and
 // "large" exactly; anything else is medium), as a character or as a charm.
