@@ -224,8 +224,12 @@ VisitPlan plan_visit(const BuddySettings& settings, const std::optional<Reminder
       suffix = reminder->kind == Reminder::Kind::health ? "own" : std::string(id);
     }
   }
-  plan.text = person.empty() ? tr("buddy.askAnon." + suffix, {{"text", filling}})
-                             : tr("buddy.ask." + suffix, {{"person", person}, {"text", filling}});
+  // The greeting is a sentence of its own where the language writes capitals,
+  // so what follows it begins as a sentence does: "Hey Sam! Time for tea?".
+  filling = text::sentence_start(filling);
+  plan.text = std::string(text::trim(
+      person.empty() ? tr("buddy.askAnon." + suffix, {{"text", filling}})
+                     : tr("buddy.ask." + suffix, {{"person", person}, {"text", filling}})));
 
   switch (plan.mode) {
     case AnswerMode::plain:

@@ -238,4 +238,37 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The capital of a small Latin letter; the letter itself for anything else.
+char32_t latin_capital(char32_t c) {
+  if (c >= U'a' && c <= U'z') {
+    return c - 0x20;
+  }
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {  // à … þ, not ÷
+    return c - 0x20;
+  }
+  // Latin Extended-A pairs a capital with the small letter after it, except
+  // for ĸ, ŉ and ſ, which have none here.
+  const bool odd_small = (c >= 0x101 && c <= 0x137) || (c >= 0x14B && c <= 0x177);
+  const bool even_small = (c >= 0x13A && c <= 0x148) || (c >= 0x17A && c <= 0x17E);
+  if ((odd_small && c % 2 == 1) || (even_small && c % 2 == 0)) {
+    return c - 1;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string sentence_start(std::string_view text) {
+  const auto first = text.empty() ? std::nullopt : decode(text);
+  if (!first) {
+    return std::string(text);
+  }
+  std::string out;
+  append_utf8(out, latin_capital(first->code_point));
+  out.append(text.substr(first->length));
+  return out;
+}
+
 }  // namespace swaylet_core::text

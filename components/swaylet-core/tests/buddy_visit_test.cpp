@@ -219,6 +219,8 @@ TEST(BuddyVisitPlan, TextsAndButtons) {
   const std::vector<std::string> four = {"5 min", "15 min", "30 min", "1 hour"};
   const std::vector<HealthReminder> skip_habit = {habit("walk", "", "", buddy::SecondButton::skip)};
   const std::vector<HealthReminder> water_question = {habit("water", "a glass now?")};
+  const std::vector<HealthReminder> water_glass = {habit("water", "Time for a glass of water?")};
+  const Buddy call_mom = with_own_list({own("18:00", "call mom", buddy::ReminderKind::task)});
   const PlanCase cases[] = {
       {"event soon",
        standup,
@@ -228,7 +230,7 @@ TEST(BuddyVisitPlan, TextsAndButtons) {
        kBuiltins,
        "",
        AnswerMode::got_it_or_remind_at,
-       "in 10 min: Standup",
+       "In 10 min: Standup",
        "Got it 👍",
        "Remind me at 2:30 PM",
        {}},
@@ -240,12 +242,12 @@ TEST(BuddyVisitPlan, TextsAndButtons) {
        kBuiltins,
        "",
        AnswerMode::got_it_or_in_5,
-       "now: Standup",
+       "Now: Standup",
        "Got it 👍",
        "In 5 min",
        {}},
       {"missed task", bank, Reminder::own(0), true, at(kMonday, 11, 0), kBuiltins, "",
-       AnswerMode::done_or_later, "while you were away: Call the bank (9:05 AM)", "Done ✓",
+       AnswerMode::done_or_later, "While you were away: Call the bank (9:05 AM)", "Done ✓",
        "Later…", four},
       {"skip habit without done text",
        on_buddy(),
@@ -260,8 +262,17 @@ TEST(BuddyVisitPlan, TextsAndButtons) {
        "Skip",
        {}},
       {"catalogue question for water", on_buddy(), Reminder::water(), false, at(kMonday, 11, 0),
-       water_question, "", AnswerMode::done_or_later, "Hey, a glass now?", "Done 💧", "Later…",
+       water_question, "", AnswerMode::done_or_later, "Hey! A glass now?", "Done 💧", "Later…",
        four},
+      // The greeting is a sentence of its own: a catalogue question and an
+      // own reminder's text start theirs, whatever case they were written in.
+      {"catalogue question with a name", on_buddy(), Reminder::water(), false, at(kMonday, 11, 0),
+       water_glass, "root", AnswerMode::done_or_later, "Hey root! Time for a glass of water?",
+       "Done 💧", "Later…", four},
+      {"own task with a name", call_mom, Reminder::own(0), false, at(kMonday, 18, 0), kBuiltins,
+       "Sam", AnswerMode::done_or_later, "Hey Sam! Call mom", "Done ✓", "Later…", four},
+      {"own task without a name", call_mom, Reminder::own(0), false, at(kMonday, 18, 0), kBuiltins,
+       "", AnswerMode::done_or_later, "Call mom", "Done ✓", "Later…", four},
       {"water with a name", on_buddy(), Reminder::water(), false, at(kMonday, 11, 0), kBuiltins,
        "Sam", AnswerMode::done_or_later, "Hey Sam, did you drink water? 💧", "Done 💧", "Later…",
        four},

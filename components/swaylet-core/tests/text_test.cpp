@@ -79,6 +79,27 @@ TEST(Text, QuotesLikeErrorTexts) {
   EXPECT_EQ(text::quoted("\xC3\xA9'"), "\"\xC3\xA9'\"");
 }
 
+TEST(Text, SentenceStartCapitalisesASmallLatinLetter) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"call mom", "Call mom"},
+      {"Time for tea?", "Time for tea?"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9"},  // été
+      {"\xC5\xBC"
+       "aba",
+       "\xC5\xBB"
+       "aba"},                                                   // żaba
+      {"\xC4\xB8", "\xC4\xB8"},                                  // ĸ has no capital
+      {"\xC3\xB7 x", "\xC3\xB7 x"},                              // ÷ is no letter
+      {"\xE0\xAE\xA4\xE0\xAE\xA3", "\xE0\xAE\xA4\xE0\xAE\xA3"},  // Tamil: no capitals
+      {"1 glass", "1 glass"},
+      {"", ""},
+      {"\xC3", "\xC3"},  // not UTF-8: kept
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(text::sentence_start(in), out) << in;
+  }
+}
+
 TEST(Numeric, ReadDecimalTakesDigitsWithOnePlus) {
   using swaylet_core::read_decimal;
   EXPECT_EQ(read_decimal("0"), 0u);

@@ -219,7 +219,7 @@ TEST_F(BuddyVisits, DueWaterVisitAnsweredDoneCountsTheGlass) {
   buddy::tick(*app);
   const json::Value visit = current();
   ASSERT_FALSE(visit.is_null());
-  EXPECT_EQ(visit.find("text")->as_string(), "Hey, Water?");
+  EXPECT_EQ(visit.find("text")->as_string(), "Hey! Water?");
   EXPECT_EQ(visit.find("done")->as_string(), "Done 💧");
 
   const auto done =

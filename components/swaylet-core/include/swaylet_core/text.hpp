@@ -36,6 +36,11 @@ int hex_digit(char c);
 // cuts a UTF-8 sequence, and an invalid byte counts as one value.
 std::string_view first_chars(std::string_view text, std::size_t count);
 
+// `text` as the start of a sentence: its first character in capitals when it
+// is a small letter of the Latin alphabets (ASCII, Latin-1 and Latin
+// Extended-A); any other text unchanged, scripts without capitals among it.
+std::string sentence_start(std::string_view text);
+
 // A value quoted the way error texts show it: in double quotes, with quotes,
 // backslashes and control characters escaped (\", \\, \n, \r, \t, \0,
 // \u{1b}); everything else unchanged.

@@ -37,8 +37,15 @@ export function localToday(now: Date): CalendarDate {
   return { year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() };
 }
 
+// Days since 1970-01-01 in the proleptic Gregorian calendar, for every year
+// (Date.UTC would read the years 0 to 99 as 1900 to 1999).
 export function dayNumber(date: CalendarDate): number {
-  return Math.round(Date.UTC(date.year, date.month - 1, date.day) / 86_400_000);
+  const year = date.month <= 2 ? date.year - 1 : date.year;
+  const era = Math.floor(year / 400);
+  const yearOfEra = year - era * 400;
+  const dayOfYear = Math.floor((153 * ((date.month + 9) % 12) + 2) / 5) + date.day - 1;
+  const dayOfEra = yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
+  return era * 146_097 + dayOfEra - 719_468;
 }
 
 function compare(a: CalendarDate, b: CalendarDate): number {
@@ -228,5 +235,13 @@ export function unitsLine(kind: UnitKind, valueText: string, from: string, to: s
   const result = convert(kind, value, from, to);
   if (!Number.isFinite(result)) return null;
   const shown = new Intl.NumberFormat(undefined, { maximumSignificantDigits: 6 }).format(result);
-  return `${new Intl.NumberFormat().format(value)} ${from} = ${shown} ${to}`;
+  return `${exactly(value)} ${from} = ${shown} ${to}`;
+}
+
+// The number as typed, in the locale's form: as many significant digits as
+// its shortest exact writing has, so 0.0005 stays 0.0005 (not 0.001).
+function exactly(value: number): string {
+  const mantissa = Math.abs(value).toExponential().split('e')[0].replace('.', '');
+  const digits = Math.min(21, Math.max(1, mantissa.replace(/0+$/, '').length));
+  return new Intl.NumberFormat(undefined, { maximumSignificantDigits: digits }).format(value);
 }

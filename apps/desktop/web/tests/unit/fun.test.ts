@@ -196,6 +196,20 @@ describe('age and days', () => {
     // Across the change to summer time the count stays whole.
     assert.equal(daysBetween(parseDate('2026-03-28')!, parseDate('2026-03-30')!).days, 2);
   });
+
+  test('the years 0 to 99 are those years, not 1900 to 1999', () => {
+    // 0001-01-01 to 0100-01-01: 99 years with 24 leap days (100 is no leap year).
+    assert.equal(daysBetween(parseDate('0001-01-01')!, parseDate('0100-01-01')!).days, 99 * 365 + 24);
+    // Year 0 is a leap year of the proleptic calendar: 29 February 0000 exists.
+    assert.deepEqual(parseDate('0000-02-29'), { year: 0, month: 2, day: 29 });
+    assert.equal(daysBetween(parseDate('0000-02-28')!, parseDate('0000-03-01')!).days, 2);
+    assert.equal(daysBetween(parseDate('0099-12-31')!, parseDate('0100-01-01')!).days, 1);
+    const born = age(parseDate('0050-06-15')!, { year: 2026, month: 6, day: 15 });
+    assert.equal(born.kind === 'age' && born.years, 1976);
+    assert.equal(born.kind === 'age' && born.birthdayToday, true);
+    // The day numbers of 1970 onwards are unchanged.
+    assert.equal(daysBetween(parseDate('1970-01-01')!, parseDate('2024-01-01')!).days, 19723);
+  });
 });
 
 describe('bill and units', () => {
@@ -220,6 +234,19 @@ describe('bill and units', () => {
     assert.match(unitsLine('length', '1', 'cm', 'inch')!, /^1 cm = 0\.393701 inch$/);
     assert.match(unitsLine('temperature', '0', 'K', '°C')!, /^0 K = -273\.15 °C$/);
     assert.equal(unitsLine('length', '', 'cm', 'inch'), null);
+  });
+
+  test('the value is shown as typed, never rounded', () => {
+    for (const [typed, shown] of [
+      ['0.0005', '0.0005'],
+      ['1234.56789', '1,234.56789'],
+      ['0.1', '0.1'],
+      ['-2.5e-7', '-0.00000025'],
+      ['12345678901', '12,345,678,901'],
+    ] as const) {
+      assert.equal(unitsLine('length', typed, 'km', 'cm')!.split(' km = ')[0], shown, typed);
+    }
+    assert.match(unitsLine('length', '0.0005', 'km', 'cm')!, /^0\.0005 km = 50 cm$/);
   });
 });
 
