@@ -97,9 +97,14 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   std::optional<std::string> charm_id() const override { return shown_charm; }
   void set_opacity(float value) override { opacity = value; }
   void clear_auto_hide() override { calls.push_back("clear_auto_hide"); }
+  // A tap the overlay heard but has not handed over yet: a bless hands it
+  // to the tap callback before it returns, as the overlay does.
+  std::optional<swaylet_desktop::TapAt> queued_tap;
   void bless() override {
     calls.push_back("bless");
     is_visible = true;
+    if (auto tap = std::exchange(queued_tap, std::nullopt); tap && on_tap)
+      on_tap(*tap);
   }
   bool take_stepped_aside() override { return std::exchange(stepped_aside, false); }
   // The frame is painted at once unless a test holds it in `frame_waiting`

@@ -69,6 +69,10 @@ void action(controller::App& app, std::string_view name) {
 
 void ring_alarm(controller::App& app, int minute_of_day) {
   app.overlay.bless();
+  // The bless hands over what the overlay queued, a tap among it, and a tap
+  // stops the alarm: a silent alarm gets no card with Stop and Snooze.
+  if (!alarm_state().ringing)
+    return;
   auto point = controller::charm_screen_point(app);
   if (!point)
     return;
@@ -79,10 +83,14 @@ void ring_alarm(controller::App& app, int minute_of_day) {
 }
 
 void close_clock_card(controller::App& app) {
-  app.bubble.generation.fetch_add(1);
   {
+    // Only the clock card's own opening is ended: a saying, greeting or fun
+    // bubble opened since keeps its follow thread, and with it its time-out.
     std::lock_guard lock(app.bubble.payload_mutex);
-    app.bubble.current.reset();
+    if (app.bubble.current && app.bubble.current->clock) {
+      app.bubble.generation.fetch_add(1);
+      app.bubble.current.reset();
+    }
   }
   if (app.desktop.has_window(saying::kClockCardLabel))
     app.desktop.hide_window(saying::kClockCardLabel);

@@ -135,7 +135,11 @@ void show_bubble(App& app, const TapAt& anchor, const manifest::CharmMessage& me
   }
 }
 
-bool can_show_bubble(App&) {
+bool can_show_bubble(App& app) {
+  for (const std::string_view label : {kSayingLabel, kClockCardLabel}) {
+    if (app.desktop.has_window(label) && app.desktop.window_visible(label))
+      return false;
+  }
   return true;
 }
 

@@ -63,8 +63,9 @@ void show_bubble(controller::App& app, const TapAt& anchor,
                  std::optional<Festive> festive, std::optional<Clock> clock,
                  std::chrono::seconds seconds);
 
-// Whether a bubble can open in this version (it can); callers that must not
-// lose a one-time message ask first.
+// Whether a one-time message can open without covering another bubble (a
+// tap's saying or lucky line, an alarm's card): not while either kind shows.
+// Callers that must neither lose such a message nor eat another ask first.
 bool can_show_bubble(controller::App& app);
 
 // The bubble as its openers take it, so their rules can be tried against

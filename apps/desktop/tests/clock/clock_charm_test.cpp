@@ -53,6 +53,12 @@ class ClockCharm : public test_support::RunningApp {
     return running;
   }
 
+  static json::Value saying_now(swaylet_desktop::controller::App& running) {
+    auto reply = commands::invoke(running, "current_saying", json::Object{});
+    EXPECT_TRUE(reply);
+    return reply ? *reply : json::Value();
+  }
+
   // The texts sent to the clock card, in order.
   std::vector<std::string> cards() const {
     std::vector<std::string> texts;
@@ -107,6 +113,39 @@ TEST_F(ClockCharm, ATapWhileRingingClosesTheCardAndATapWhileSnoozedLeavesTheSnoo
   overlay.on_tap(TapAt{640, 100, 1});
   EXPECT_TRUE(clock_charm::alarm_state().snoozed);
   EXPECT_THAT(desktop.window_calls, Not(Contains("hide clock-card")));
+}
+
+// The bless that rings the alarm hands over a tap the overlay had queued; the
+// tap silences the alarm, so no card offers Stop and Snooze for it.
+TEST_F(ClockCharm, ATapHandedOverByTheRingingBlessLeavesNoCard) {
+  auto& running = start_with_clock(true, true);
+  clock_charm::notices_step(running);  // the clock charm's first tick
+  unix_time = kSevenAm;
+  overlay.queued_tap = TapAt{640, 100, 1};
+  clock_charm::notices_step(running);
+  EXPECT_THAT(overlay.calls, Contains("bless"));
+  EXPECT_FALSE(clock_charm::alarm_state().ringing);
+  EXPECT_THAT(cards(), Not(Contains("⏰ 7:00 AM")));
+  clock_charm::notices_step(running);
+  EXPECT_FALSE(overlay.hover_fade_suppressed);
+}
+
+// The clock-alarm key closes the clock card (here by opening the settings);
+// the day's lucky line showing meanwhile keeps its time-out.
+TEST_F(ClockCharm, TheKeyLeavesTheBubbleThatShowsToItsOwnTimeOut) {
+  auto& running = start_with_clock(false, true);
+  overlay.on_tap(TapAt{640, 100, 1});
+  const json::Value lucky = saying_now(running);
+  ASSERT_TRUE(lucky.find("lucky"));
+  const std::uint64_t serial = *lucky.find("serial")->as_u64();
+  swaylet_desktop::shortcuts::run_shortcut_action(
+      running, swaylet_desktop::shortcuts::ShortcutAction::clock_alarm);
+  // Its follow thread still owns it, and a page that mounts still gets it.
+  EXPECT_EQ(running.bubble.generation.load(), serial);
+  EXPECT_EQ(saying_now(running), lucky);
+  EXPECT_THAT(desktop.window_calls, Not(Contains("hide saying")));
+  swaylet_desktop::saying::close_bubble_if_current(running, "saying", serial);
+  EXPECT_FALSE(desktop.window_visible("saying"));
 }
 
 TEST_F(ClockCharm, TheKeyWhileSnoozedEndsTheSnooze) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "running_app.hpp"
+#include "saying/saying.hpp"
 #include "swaylet_core/banners.hpp"
 
 namespace {
@@ -141,6 +142,28 @@ TEST_F(NoticesTick, TheAppsOwnBubbleShowsTheTip) {
   notices::tick(*app);
   EXPECT_TRUE(saved_preferences().step_aside_tip_shown);
   EXPECT_TRUE(desktop.window_visible("saying"));
+  EXPECT_THAT(json::write_compact(swaylet_desktop::saying::current_saying(*app)),
+              HasSubstr("Hold Ctrl to touch your charm"));
+}
+
+// On a first start the tap that opens the day's lucky line often follows the
+// first fade aside: the tip waits for the line to close instead of covering it.
+TEST_F(NoticesTick, TheTipLeavesTheDaysLuckyLineShowing) {
+  start();
+  notices::Notices tick(swaylet_desktop::saying::app_bubble(), [this] { return monotonic; });
+  overlay.on_tap(swaylet_desktop::TapAt{640, 100, 1});
+  const json::Value lucky = swaylet_desktop::saying::current_saying(*app);
+  ASSERT_TRUE(lucky.find("lucky"));
+  overlay.stepped_aside = true;
+  tick.tick(*app);
+  EXPECT_EQ(swaylet_desktop::saying::current_saying(*app), lucky);
+  EXPECT_FALSE(saved_preferences().step_aside_tip_shown);
+
+  // Once the line has closed, the next fade aside shows the tip.
+  swaylet_desktop::saying::close_bubble_if_current(*app, "saying", *lucky.find("serial")->as_u64());
+  overlay.stepped_aside = true;
+  tick.tick(*app);
+  EXPECT_TRUE(saved_preferences().step_aside_tip_shown);
   EXPECT_THAT(json::write_compact(swaylet_desktop::saying::current_saying(*app)),
               HasSubstr("Hold Ctrl to touch your charm"));
 }
