@@ -14,9 +14,13 @@ namespace swaylet_desktop::controller {
 
 using swaylet_core::display::Placement;
 
-std::expected<void, std::string> select_charm(App& app, const std::string& id) {
+bool can_hang(App& app, const std::string& id) {
   auto charm = app.charms.load(id);
-  if (!charm || charm->buddy)
+  return charm && !charm->buddy;
+}
+
+std::expected<void, std::string> select_charm(App& app, const std::string& id) {
+  if (!can_hang(app, id))
     return std::unexpected(std::string("unknown"));
   std::int64_t now = std::max<std::int64_t>(app.options.unix_time(), 0);
   app.shared().with_state([&](AppState& state) {

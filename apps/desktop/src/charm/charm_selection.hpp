@@ -12,6 +12,8 @@ namespace swaylet_desktop::controller {
 
 class App;
 
+// Whether the charm loads and can hang (a desk buddy character cannot).
+bool can_hang(App& app, const std::string& id);
 // "unknown" for a charm that does not load or cannot hang.
 std::expected<void, std::string> select_charm(App& app, const std::string& id);
 void apply_current_charm(App& app);

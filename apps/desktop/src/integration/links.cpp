@@ -151,6 +151,11 @@ void set_charm_visible(controller::App& app, bool visible) {
   app.overlay.set_visible(visible);
 }
 
+// A link that is taken but does nothing says why, once.
+void refused(std::string_view why) {
+  std::cerr << "[swaylet] ignoring link: " << printable(why) << "\n";
+}
+
 struct Runner {
   controller::App& app;
 
@@ -158,6 +163,8 @@ struct Runner {
   void operator()(const command::Ritual&) const {
     if (app.overlay.installed() && app.overlay.visible())
       app.overlay.perform_ritual();
+    else
+      refused("the charm is hidden");
   }
   void operator()(const command::Show&) const { set_charm_visible(app, true); }
   void operator()(const command::Hide&) const { set_charm_visible(app, false); }
@@ -165,11 +172,15 @@ struct Runner {
   void operator()(const command::Next&) const { controller::run_menu_action(app, "next"); }
   void operator()(const command::Previous&) const { controller::run_menu_action(app, "previous"); }
   void operator()(const command::Charm& charm) const {
+    if (!controller::can_hang(app, charm.id))
+      refused("no charm " + charm.id + " to hang");
     controller::run_menu_action(app, "charm:" + charm.id);
   }
   void operator()(const command::Emoji& emoji) const {
-    if (!controller::select_charm(app, "emoji"))
+    if (!controller::select_charm(app, "emoji")) {
+      refused("no emoji charm to hang");
       return;
+    }
     // An emoji the overlay does not know leaves the emoji charm hanging with
     // the one it showed.
     if (auto set = controller::set_emoji(app, emoji.e); !set)

@@ -171,6 +171,45 @@ TEST_F(LinkIntake, BadLinksSpendTokensAndTheirLinesAreClean) {
   EXPECT_THAT(overlay.calls, IsEmpty());
 }
 
+// A link that is taken but changes nothing says so in one line, as a link
+// that does not parse does.
+TEST_F(LinkIntake, EachRefusedLinkWritesOneLine) {
+  struct Case {
+    const char* link;
+    bool visible;
+    bool emoji_charm;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"swaylet://charm?id=nope", true, true, "[swaylet] ignoring link: no charm nope to hang\n"},
+      {"swaylet://emoji?e=%F0%9F%8D%80", true, false,
+       "[swaylet] ignoring link: no emoji charm to hang\n"},
+      {"swaylet://ritual", false, true, "[swaylet] ignoring link: the charm is hidden\n"},
+      {"swaylet://emoji?e=%F0%9F%8D%80", true, true, ""},
+      {"swaylet://charm?id=b", true, true, ""},
+      {"swaylet://ritual", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    start();
+    overlay.is_visible = c.visible;
+    if (!c.emoji_charm) {
+      app->charms.load =
+          [load = app->charms.load](
+              std::string_view id) -> std::expected<swaylet_desktop::CharmFacts, std::string> {
+        if (id == "emoji")
+          return std::unexpected(std::string("unknown charm"));
+        return load(id);
+      };
+    }
+    const std::string lines = printed([&] {
+      links::handle_link(*app, c.link);
+      desktop.run_posted();
+    });
+    EXPECT_EQ(lines, c.line) << c.link;
+    app.reset();
+  }
+}
+
 struct CommandCase {
   std::string name;
   command::LinkCommand command;
