@@ -250,7 +250,14 @@ std::optional<Match> match_from_value(const json::Value& value) {
   if (!plausible) {
     return std::nullopt;
   }
-  return std::move(*read);
+  Match kept = std::move(*read);
+  if (kept.starts_at && (*kept.starts_at < -kMaxViewSeconds || *kept.starts_at > kMaxViewSeconds)) {
+    kept.starts_at.reset();
+  }
+  if (kept.moment && kept.moment->seq > kMaxViewInteger) {
+    kept.moment.reset();
+  }
+  return kept;
 }
 
 std::vector<Match> matches_from(const json::Array& values) {

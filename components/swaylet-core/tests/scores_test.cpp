@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,33 @@ TEST(MatchFromValue, ReadsEveryFieldAndFillsTheDefaults) {
   EXPECT_FALSE(small->bowler.has_value());
   EXPECT_FALSE(small->moment.has_value());
   EXPECT_FALSE(small->test);
+}
+
+// The views read a start time as a date and a moment's seq as a number:
+// values they cannot show exactly are dropped, and the match stays.
+TEST(MatchFromValue, NumbersTheViewsCannotShowAreDropped) {
+  struct Case {
+    std::string field;
+    std::optional<std::int64_t> starts_at;
+    std::optional<std::uint64_t> seq;
+  };
+  const Case cases[] = {
+      {R"("startsAt": 8640000000000)", 8'640'000'000'000, std::nullopt},
+      {R"("startsAt": -8640000000000)", -8'640'000'000'000, std::nullopt},
+      {R"("startsAt": 8640000000001)", std::nullopt, std::nullopt},
+      {R"("startsAt": 10000000000000)", std::nullopt, std::nullopt},
+      {R"("startsAt": -9223372036854775808)", std::nullopt, std::nullopt},
+      {R"("moment": {"seq": 9007199254740991, "kind": "six"})", std::nullopt,
+       9'007'199'254'740'991},
+      {R"("moment": {"seq": 9007199254740992, "kind": "six"})", std::nullopt, std::nullopt},
+      {R"("moment": {"seq": 18446744073709551615, "kind": "four"})", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto match = scores::match_from_value(*json::parse(entry(c.field)));
+    ASSERT_TRUE(match.has_value()) << c.field;
+    EXPECT_EQ(match->starts_at, c.starts_at) << c.field;
+    EXPECT_EQ(match->moment ? std::optional(match->moment->seq) : std::nullopt, c.seq) << c.field;
+  }
 }
 
 TEST(MatchReader, RefusalsNameTheRecordAndTheKey) {

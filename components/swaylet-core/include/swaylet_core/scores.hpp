@@ -123,7 +123,15 @@ std::expected<ScoreFile, json::Error> read_score_file(std::string_view text);
 std::expected<Match, json::Error> read_match(const json::Value& value);
 
 // The entry as a match when it reads and passes every plausibility rule.
+// A start time the views cannot show as a date (beyond kMaxViewSeconds
+// either side of 1970) counts as none, and a moment whose `seq` the views
+// cannot hold exactly (above kMaxViewInteger) as no moment.
 std::optional<Match> match_from_value(const json::Value& value);
+
+// The views read numbers as double-precision floats and dates as
+// milliseconds within 8.64e15 of 1970.
+inline constexpr std::uint64_t kMaxViewInteger = (std::uint64_t{1} << 53) - 1;
+inline constexpr std::int64_t kMaxViewSeconds = 8'640'000'000'000;
 
 // Element tests of the plausibility rules: true when every element passes.
 // Counts are checked by match_from_value before these.
