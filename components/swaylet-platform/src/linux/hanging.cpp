@@ -129,6 +129,7 @@ std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm,
                                                    extras_of(kept)),
       .source = kept,
       .look = look,
+      .built = look,
   };
   return hanging;
 }
@@ -195,9 +196,11 @@ std::expected<void, std::string> set_scale(float size_scale, float cord_scale) {
   if (!hanging) {
     return {};
   }
-  // The same size leaves the charm as it hangs: a rebuild would draw its
-  // picture again and start its swing anew.
-  if (hanging->look.size_scale == size_scale && hanging->look.cord_scale == cord_scale) {
+  // The size it hangs at leaves the charm as it is: a rebuild would draw its
+  // picture again and start its swing anew. A size a failed rebuild stored
+  // is tried again.
+  if (hanging->built.size_scale == size_scale && hanging->built.cord_scale == cord_scale) {
+    overlay::set_look({hanging->look.emoji, size_scale, cord_scale});
     return {};
   }
   Look look = hanging->look;

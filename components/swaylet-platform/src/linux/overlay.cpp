@@ -1347,7 +1347,7 @@ std::optional<HangingSource> hanging_source() {
   if (!state || !state->charm.source) {
     return std::nullopt;
   }
-  return HangingSource{state->charm.source, state->charm.look};
+  return HangingSource{state->charm.source, state->charm.look, state->charm.built};
 }
 
 void set_look(const Look& look) {

@@ -352,10 +352,17 @@ TEST(OverlayOnDesktops, SizeAndEmojiChangesRebuildTheHangingCopyNotTheRegistrysR
   const auto* hung = overlay::hanging_source()->charm.get();
   ASSERT_TRUE(hanging::set_scale(1.4f, 0.5f).has_value());
   EXPECT_EQ(overlay::hanging_source()->charm.get(), hung);
-  // A scale that does not build keeps the old world but stores the scales.
+  // A scale that does not build keeps the old world but stores the scales;
+  // asked again, it is tried again and fails again.
   EXPECT_FALSE(hanging::set_scale(0.0f, 0.5f).has_value());
   EXPECT_FLOAT_EQ(overlay::hanging_source()->look.size_scale, 0.0f);
+  EXPECT_FLOAT_EQ(overlay::hanging_source()->built.size_scale, 1.4f);
+  EXPECT_FALSE(hanging::set_scale(0.0f, 0.5f).has_value());
   EXPECT_EQ(overlay::current_charm_id(), "copy-star");
+  // Back to the scales it hangs at: nothing to rebuild, and they are stored.
+  ASSERT_TRUE(hanging::set_scale(1.4f, 0.5f).has_value());
+  EXPECT_EQ(overlay::hanging_source()->charm.get(), hung);
+  EXPECT_FLOAT_EQ(overlay::hanging_source()->look.size_scale, 1.4f);
   // Another charm only remembers the emoji.
   EXPECT_TRUE(hanging::set_emoji("🍀").has_value());
   EXPECT_EQ(overlay::hanging_source()->look.emoji, "🍀");

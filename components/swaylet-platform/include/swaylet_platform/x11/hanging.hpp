@@ -41,8 +41,8 @@ std::expected<void, std::string> set_charm(const std::string& id);
 // is rebuilt from its hanging copy; another charm only remembers the emoji.
 std::expected<void, std::string> set_emoji(const std::string& emoji);
 // Rebuilds the hanging copy at new scales, which stay stored even when the
-// rebuild fails (the old world keeps hanging); the scales it hangs at change
-// nothing.
+// rebuild fails (the old world keeps hanging, and the same scales asked
+// again are tried again); the scales it hangs at change nothing.
 std::expected<void, std::string> set_scale(float size_scale, float cord_scale);
 
 }  // namespace swaylet_platform::x11::hanging

@@ -73,16 +73,21 @@ struct HangingCharm {
   std::optional<std::pair<float, float>> attach;
   // Ritual, sparkles, tap animation, sounds and clock face. Never null.
   std::unique_ptr<CharmActivity> activity;
-  // The charm as it was loaded and the look it was built with: a size or
-  // emoji change rebuilds this copy, whatever the registry holds by now.
+  // The charm as it was loaded: a size or emoji change rebuilds this copy,
+  // whatever the registry holds by now.
   std::shared_ptr<const swaylet_core::builtin::LoadedCharm> source;
+  // The look the next rebuild takes (set_look keeps a new one here), and the
+  // look this world was built with.
   Look look;
+  Look built;
 };
 
-// The hanging charm's loaded copy and its look.
+// The hanging charm's loaded copy, the look it is to have and the look it
+// hangs at (they differ after a rebuild that failed).
 struct HangingSource {
   std::shared_ptr<const swaylet_core::builtin::LoadedCharm> charm;
   Look look;
+  Look built;
 };
 
 struct OverlayError {
