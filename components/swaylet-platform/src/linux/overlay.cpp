@@ -616,6 +616,12 @@ class Panel final : public OverlayHost {
 
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<Panel*>(data);
+    // GTK follows the second (third) press of a double (triple) click with
+    // an event of its own; the press itself came just before it, and the
+    // button is still down.
+    if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
+      return TRUE;
+    }
     const bool down = event->type == GDK_BUTTON_PRESS;
     if (event->button == 1) {
       self->left_pressed_ = self->left_pressed_ || down;

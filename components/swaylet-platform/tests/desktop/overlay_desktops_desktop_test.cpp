@@ -528,16 +528,21 @@ TEST(OverlayWayland, TapDragThrowAndMenuWorkWithThePointerComingFromANativeSurfa
   EXPECT_TRUE(pump_until([&] { return menus.lasted() == 1; }, 3000)) << "the menu stays up";
   EXPECT_EQ(asked, 1);
 
+  // Carries a held charm to the right, as a hand does.
+  const auto drag_right = [&] {
+    for (int x = 650; x <= 760; x += 10) {
+      run(pointer + "mousemove " + std::to_string(x) + " " + std::to_string(star_y + 10));
+      pump(20);
+    }
+  };
+
   // A drag holds the charm and carries it along; letting go throws it (it
   // swings for seconds), and is no tap.
   EXPECT_TRUE(away());
   EXPECT_TRUE(onto_star());
   run(pointer + "mousedown 1");
   pump(100);
-  for (int x = 650; x <= 760; x += 10) {
-    run(pointer + "mousemove " + std::to_string(x) + " " + std::to_string(star_y + 10));
-    pump(20);
-  }
+  drag_right();
   EXPECT_TRUE(overlay::is_held()) << "the charm follows the drag";
   EXPECT_TRUE(pump_until([&] { return gold_near(shot_of("dragged"), 740) > 200; }, 3000))
       << "the star shows where it is dragged";
@@ -547,6 +552,19 @@ TEST(OverlayWayland, TapDragThrowAndMenuWorkWithThePointerComingFromANativeSurfa
       << "let go, it swings away";
   EXPECT_EQ(taps.size(), 1u);
   EXPECT_EQ(asked, 1) << "a menu only for the right button";
+
+  // A double click whose second press stays down: the first click taps, and
+  // the second press holds the charm like any press (GTK's own event for the
+  // double click that follows it is no release).
+  EXPECT_TRUE(away());
+  EXPECT_TRUE(onto_star());
+  run(pointer + "click 1 mousedown 1");
+  pump(100);
+  drag_right();
+  EXPECT_TRUE(overlay::is_held()) << "the second press holds the charm";
+  run(pointer + "mouseup 1");
+  EXPECT_TRUE(pump_until([] { return !overlay::is_held(); }, 2000));
+  EXPECT_TRUE(pump_until([&] { return taps.size() == 2; }, 3000)) << "the first click taps";
 
   overlay::set_visible(false);
 }
