@@ -20,11 +20,11 @@
 #include "charm/x11_overlay.hpp"
 #include "commands.hpp"
 #include "controller.hpp"
+#include "entry.hpp"
 #include "integration/links.hpp"
 #include "integration/menu.hpp"
 #include "integration/shell_desktop.hpp"
 #include "integration/shortcuts.hpp"
-#include "entry.hpp"
 #include "server/install_identity.hpp"
 #include "server/server.hpp"
 #include "swaylet_shell/app_context.hpp"
@@ -178,18 +178,18 @@ int main(int argc, char** argv) {
     start_trace::mark("setup's first part done");
   });
   const int code = (*shell)->run();
-  // A quit before start-up's saves were let go still leaves the state on disk.
-  if (app.ready())
-    controller::release_saves(app);
+  // A launch from now on must start a program of its own, not be handed to
+  // this one, which would take it and drop it: before anything slow.
+  instance.stop();
   // The user asked to quit: nothing of the program stays on screen while
-  // its threads wind down.
+  // it writes and its threads wind down.
   overlay.set_visible(false);
   desktop.hide_status_icon();
   gdk_display_flush(gdk_display_get_default());
   flush_session_bus();
-  // A launch from now on must start a program of its own, not be handed to
-  // this one, which would take it and drop it.
-  instance.stop();
+  // A quit before start-up's saves were let go still leaves the state on disk.
+  if (app.ready())
+    controller::release_saves(app);
   // Transfers in flight give up at once, so no join below waits for a server.
   app.threads.abandon();
   // Commands still running use the application object, which goes before the

@@ -91,7 +91,7 @@ bool MainLoop::on_main_thread() const {
 std::expected<void, std::string> MainLoop::post(std::function<void()> closure) {
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->ended)
+    if (state_->ended || state_->quitting)
       return std::unexpected(std::string(kLoopEndedText));
   }
   if (on_main_thread()) {
@@ -136,7 +136,12 @@ bool MainLoop::request_exit(std::optional<int> code) {
   std::shared_ptr<State> state = state_;
   auto stop = [state, exit_code = *code] {
     state->exit_code = exit_code;
-    state->quitting = true;
+    {
+      // Read by posts from other threads: one that a second launch's hand-over
+      // waits on is refused from here on, not taken and dropped.
+      std::lock_guard lock(state->mutex);
+      state->quitting = true;
+    }
     g_main_loop_quit(state->loop);
   };
   if (on_main_thread()) {

@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+
+#include "swaylet_shell/main_loop.hpp"
 
 extern char** environ;
 
@@ -124,6 +127,25 @@ TEST_F(TwoInstances, StaleSocketOfAnEndedInstanceIsReplaced) {
   EXPECT_EQ(second.wait_exit(), 0);
   EXPECT_EQ(first.line(), "received: [again]");
   EXPECT_EQ(first.wait_exit(), 0);
+}
+
+// The user chose quit and the loop has yet to return: a launch then is not
+// handed a promise of delivery the quitting instance would drop; it is
+// refused and goes on by itself.
+TEST_F(TwoInstances, ALaunchWhileTheFirstQuitsIsNotHandedOver) {
+  MainLoop loop;
+  auto first = SingleInstance::claim("com.quillmarsh.swaylet-probe", {});
+  ASSERT_TRUE(first.listening());
+  bool delivered = false;
+  first.start(loop, [&](std::vector<std::string>) { delivered = true; });
+  ASSERT_TRUE(loop.request_exit(0));
+  const std::vector<std::string> args = {"swaylet", "swaylet://show"};
+  auto second = std::async(std::launch::async, [&] {
+    return SingleInstance::claim("com.quillmarsh.swaylet-probe", args).handed_over();
+  });
+  EXPECT_FALSE(second.get());
+  EXPECT_EQ(loop.run(), 0);
+  EXPECT_FALSE(delivered);
 }
 
 TEST_F(TwoInstances, RefusesAFolderOpenToOtherUsers) {

@@ -30,7 +30,8 @@ class MainLoop {
   bool on_main_thread() const;
 
   // Runs the closure at once on the main thread, or queues it for the loop.
-  // Fails once the loop has ended; a queued closure that never runs is
+  // Fails once the loop has ended or an exit was asked for (whatever came in
+  // from then on would never run); a queued closure that never runs is
   // destroyed when the loop ends.
   std::expected<void, std::string> post(std::function<void()> closure);
 
