@@ -11,6 +11,7 @@
 #include "controller.hpp"
 #include "integration/menu.hpp"
 #include "saying/saying.hpp"
+#include "scoreboard/scoreboard_window.hpp"
 #include "server/install_identity.hpp"
 #include "timer/rotation.hpp"
 
@@ -104,6 +105,9 @@ std::expected<void, std::string> setup(App& app) {
       app.shared().with_state([](AppState& s) { return s.preferences; }).sanitized());
   app.overlay.set_on_visibility([&app](bool visible) { on_visibility(app, visible); });
   app.overlay.set_on_tap([&app](const TapAt& tap) { saying::on_tap(app, tap); });
+  // The board stands aside for a full-screen window as the charm does, when
+  // the overlay sees the window come and go.
+  app.overlay.set_on_full_screen([&app](bool) { show_scoreboard(app); });
 
   // The charm of this start hangs in the first frame.
   auto rotation = app.shared().with_state([](AppState& s) { return s.rotation; });

@@ -37,6 +37,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   bool is_visible = true;
   bool is_held = false;
   bool full_screen_hidden = false;
+  bool is_full_screen_active = false;
   bool stepped_aside = false;
   bool hover_fade_suppressed = false;
   std::string refuse_install;  // an error text install answers, when set
@@ -49,6 +50,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   OnPlacement on_placement;
   OnVisibility on_visibility;
   OnTap on_tap;
+  OnFullScreen on_full_screen;
 
   std::expected<void, std::string> install(const swaylet_desktop::OverlayStart& start) override {
     calls.push_back("install");
@@ -94,6 +96,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   bool visible() const override { return is_visible; }
   bool held() const override { return is_held; }
   bool hidden_for_full_screen() const override { return full_screen_hidden; }
+  bool full_screen_active() const override { return is_full_screen_active; }
   std::optional<std::string> charm_id() const override { return shown_charm; }
   void set_opacity(float value) override { opacity = value; }
   void clear_auto_hide() override { calls.push_back("clear_auto_hide"); }
@@ -135,6 +138,10 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
     calls.push_back("slot tap");
     on_tap = std::move(callback);
   }
+  void set_on_full_screen(OnFullScreen callback) override {
+    calls.push_back("slot full screen");
+    on_full_screen = std::move(callback);
+  }
 };
 
 class FakeDesktop : public swaylet_desktop::DesktopPort {
@@ -167,7 +174,6 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   std::optional<swaylet_desktop::PixelPoint> pointer_at;
   bool composited = true;
   // Frames a full-screen window covers; each content protection call.
-  std::vector<swaylet_core::display::DisplayRect> full_screen_frames;
   std::vector<std::pair<std::string, bool>> protections;
   std::vector<std::filesystem::path> revealed;
   std::string refuse_reveal;  // an error text reveal_file answers, when set
@@ -331,10 +337,6 @@ class FakeDesktop : public swaylet_desktop::DesktopPort {
   }
   std::optional<swaylet_desktop::PixelPoint> pointer() const override { return pointer_at; }
   bool screen_composited() const override { return composited; }
-  bool full_screen_over(const swaylet_core::display::DisplayRect& frame) const override {
-    return std::find(full_screen_frames.begin(), full_screen_frames.end(), frame) !=
-           full_screen_frames.end();
-  }
   std::expected<void, std::string> reveal_file(const std::filesystem::path& path) override {
     revealed.push_back(path);
     if (!refuse_reveal.empty())

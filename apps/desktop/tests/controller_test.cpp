@@ -46,7 +46,7 @@ TEST_F(ControllerTest, FirstStartInAnEmptyHomeWritesEveryKeyAndHangsTheStar) {
   // Slots in setup's order, the menu after the first two.
   EXPECT_THAT(overlay.calls,
               ::testing::IsSupersetOf({"install", "slot context_menu", "slot placement",
-                                       "slot visibility", "slot tap"}));
+                                       "slot visibility", "slot tap", "slot full screen"}));
   auto at = [&](std::string_view call) {
     return std::find(overlay.calls.begin(), overlay.calls.end(), call) - overlay.calls.begin();
   };

@@ -40,6 +40,7 @@ class OverlayPort {
   using OnPlacement = std::function<void(const swaylet_core::display::Placement&)>;
   using OnVisibility = std::function<void(bool visible)>;
   using OnTap = std::function<void(const TapAt&)>;
+  using OnFullScreen = std::function<void(bool active)>;
 
   virtual ~OverlayPort() = default;
 
@@ -63,6 +64,9 @@ class OverlayPort {
   // Whether the panel is hidden while a full-screen window covers the
   // charm's display; visible() still answers the user's show or hide.
   virtual bool hidden_for_full_screen() const = 0;
+  // Whether the active window is full screen on the charm's display, as the
+  // overlay's full-screen watch saw it last (whatever the preferences hide).
+  virtual bool full_screen_active() const = 0;
   // The id of the charm the overlay shows; none before install.
   virtual std::optional<std::string> charm_id() const = 0;
   virtual void set_opacity(float opacity) = 0;
@@ -88,6 +92,8 @@ class OverlayPort {
   virtual void set_on_placement(OnPlacement callback) = 0;
   virtual void set_on_visibility(OnVisibility callback) = 0;
   virtual void set_on_tap(OnTap callback) = 0;
+  // Each time a full-screen window comes to or leaves the charm's display.
+  virtual void set_on_full_screen(OnFullScreen callback) = 0;
 };
 
 }  // namespace swaylet_desktop

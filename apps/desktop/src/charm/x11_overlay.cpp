@@ -77,6 +77,14 @@ bool X11Overlay::hidden_for_full_screen() const {
   return overlay::is_hidden_for_full_screen();
 }
 
+bool X11Overlay::full_screen_active() const {
+  return overlay::full_screen_active();
+}
+
+void X11Overlay::set_on_full_screen(OnFullScreen callback) {
+  overlay::set_on_full_screen(std::move(callback));
+}
+
 std::optional<std::string> X11Overlay::charm_id() const {
   return overlay::current_charm_id();
 }

@@ -30,6 +30,7 @@ class X11Overlay final : public OverlayPort {
   bool visible() const override;
   bool held() const override;
   bool hidden_for_full_screen() const override;
+  bool full_screen_active() const override;
   std::optional<std::string> charm_id() const override;
   void set_opacity(float opacity) override;
   void clear_auto_hide() override;
@@ -43,6 +44,7 @@ class X11Overlay final : public OverlayPort {
   void set_on_placement(OnPlacement callback) override;
   void set_on_visibility(OnVisibility callback) override;
   void set_on_tap(OnTap callback) override;
+  void set_on_full_screen(OnFullScreen callback) override;
 
  private:
   bool installed_ = false;

@@ -159,9 +159,6 @@ class DesktopPort {
   // Whether a compositing manager runs: without one, clear pixels of a
   // transparent window show black.
   virtual bool screen_composited() const = 0;
-  // Whether the active window is full screen over `frame` (a display's
-  // frame in desktop pixels).
-  virtual bool full_screen_over(const swaylet_core::display::DisplayRect& frame) const = 0;
   virtual void request_exit(int code) = 0;
   // Opens a web or mail address in the user's default program.
   virtual std::expected<void, std::string> open_address(std::string_view address) = 0;

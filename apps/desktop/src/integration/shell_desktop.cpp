@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "swaylet_platform/x11/displays.hpp"
-#include "swaylet_platform/x11/full_screen.hpp"
 #include "swaylet_shell/opener.hpp"
 
 namespace swaylet_desktop {
@@ -255,10 +254,6 @@ std::optional<PixelPoint> ShellDesktop::pointer() const {
 
 bool ShellDesktop::screen_composited() const {
   return shell_.is_composited();
-}
-
-bool ShellDesktop::full_screen_over(const swaylet_core::display::DisplayRect& frame) const {
-  return swaylet_platform::x11::full_screen::active_window_full_screen(frame);
 }
 
 void ShellDesktop::request_exit(int code) {

@@ -61,7 +61,6 @@ class ShellDesktop final : public DesktopPort {
   std::optional<PixelRect> window_outer_rect(std::string_view label) const override;
   std::optional<PixelPoint> pointer() const override;
   bool screen_composited() const override;
-  bool full_screen_over(const swaylet_core::display::DisplayRect& frame) const override;
   void request_exit(int code) override;
   std::expected<void, std::string> open_address(std::string_view address) override;
   std::expected<void, std::string> reveal_file(const std::filesystem::path& path) override;

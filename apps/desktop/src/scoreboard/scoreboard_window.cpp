@@ -78,20 +78,19 @@ void place_scoreboard(App& app, std::string_view place) {
 }
 
 void show_scoreboard(App& app) {
-  const auto settings = app.shared().with_state([](AppState& state) { return state.scoreboard; });
+  const auto [settings, hide_in_full_screen] = app.shared().with_state([](AppState& state) {
+    return std::pair(state.scoreboard, state.preferences.hide_in_full_screen);
+  });
   const bool feature_on = swaylet_core::features::usable("scoreboard");
   std::optional<std::pair<scoreboard::Match, std::int64_t>> hung;
   if (settings.match_id)
     hung = app.scores.cache.find(*settings.match_id);
 
-  bool show = feature_on && hung.has_value();
-  if (show) {
-    // A full-screen window on the board's display keeps it out of the way;
-    // the next update after that ends shows it again.
-    const std::vector<DisplayInfo> displays = app.desktop.displays();
-    const DisplayInfo* display = board_display(app, displays);
-    show = display == nullptr || !app.desktop.full_screen_over(display->frame);
-  }
+  // A full-screen window on the charm's display, where the board hangs, keeps
+  // it out of the way as it does the charm; the overlay's full-screen watch
+  // runs this again when that window comes and goes.
+  const bool show =
+      feature_on && hung.has_value() && !(hide_in_full_screen && app.overlay.full_screen_active());
   if (!show) {
     if (app.desktop.window_visible(kScoreboardLabel))
       app.desktop.hide_window(kScoreboardLabel);

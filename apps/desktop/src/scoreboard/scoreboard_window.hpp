@@ -3,7 +3,8 @@
 // The board window that hangs the chosen match from the top of the charm's
 // display: shown while a match is hung, the feed lists it and the
 // "scoreboard" feature is on; hidden (never closed) otherwise, and while a
-// full-screen window covers that display. Main thread only.
+// full-screen window is active on that display and the preferences hide the
+// charm for one. Main thread only.
 
 #include <string_view>
 

@@ -263,24 +263,33 @@ TEST_F(ScoreboardWindowTest, TheFeatureSwitchedOffHidesTheBoardThoughTheMatchIsH
   EXPECT_TRUE(shown());
 }
 
-TEST_F(ScoreboardWindowTest, AFullScreenWindowOnTheBoardsDisplayHidesItUntilItEnds) {
-  const DisplayInfo wide = display("wide", 0, 3024, 2, true);
-  const DisplayInfo side = display("side", 3024, 1920, 1, false);
-  desktop.display_list = {wide, side};
+// The board follows the overlay's full-screen watch, not the next poll: it
+// hides the moment a full-screen window comes to the charm's display and
+// shows again the moment it goes, as the charm does.
+TEST_F(ScoreboardWindowTest, AFullScreenWindowHidesItAtOnceUntilItEnds) {
   feed({"ind-aus-1"});
   hang("ind-aus-1");
   update();
   ASSERT_TRUE(shown());
+  ASSERT_TRUE(overlay.on_full_screen);
 
-  // Full screen on the other display: the board stays.
-  desktop.full_screen_frames = {side.frame};
-  update();
+  desktop.window_calls.clear();
+  overlay.is_full_screen_active = true;
+  overlay.on_full_screen(true);
+  EXPECT_EQ(desktop.window_calls, std::vector<std::string>{"hide scoreboard"});
+  EXPECT_FALSE(shown());
+  update();  // a poll meanwhile keeps it hidden
+  EXPECT_FALSE(shown());
+
+  overlay.is_full_screen_active = false;
+  overlay.on_full_screen(false);
   EXPECT_TRUE(shown());
 
-  desktop.full_screen_frames = {wide.frame};
-  EXPECT_EQ(update(), std::vector<std::string>{"hide scoreboard"});
-  desktop.full_screen_frames.clear();
-  update();
+  // With full-screen hiding off the board stays, as the charm does.
+  app->shared().with_state(
+      [](controller::AppState& s) { s.preferences.hide_in_full_screen = false; });
+  overlay.is_full_screen_active = true;
+  overlay.on_full_screen(true);
   EXPECT_TRUE(shown());
 }
 

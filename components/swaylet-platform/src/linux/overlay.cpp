@@ -74,6 +74,7 @@ struct State {
   double origin_x_pt = 0.0;  // the canvas's top left in desktop points
   double origin_y_pt = 0.0;
   bool full_screen_hidden = false;
+  bool full_screen_active = false;  // as the full-screen watch last saw it
 };
 
 // Thread-local slots of the main thread. The state is borrowed by one
@@ -85,6 +86,7 @@ struct Slots {
   TapCallback on_tap;
   PlacementCallback on_placement;
   VisibilityCallback on_visibility;
+  FullScreenCallback on_full_screen;
   MenuProvider menu_provider;
   MenuHandler menu_handler;
   PendingEvents pending;
@@ -1137,18 +1139,33 @@ bool active_window_full_screen(const State& state) {
       state.panel->xid());
 }
 
-// The active window or its state changed: a full-screen window on the
-// charm's display hides it (when the preferences ask for that).
+// The active window or its state changed, or the charm's display or the
+// preferences did: a full-screen window on the charm's display hides it (when
+// the preferences ask for that), and the application hears when that window
+// comes and goes.
 void check_full_screen() {
-  Borrow state;
-  if (!state) {
-    return;
+  std::optional<bool> changed;
+  {
+    Borrow state;
+    if (!state) {
+      return;
+    }
+    const bool active = active_window_full_screen(*state);
+    const auto& p = state->core.preferences;
+    const bool hide = p.always_on_top && p.hide_in_full_screen && active;
+    if (hide != state->full_screen_hidden) {
+      state->full_screen_hidden = hide;
+      state->panel->set_full_screen_hidden(hide);
+    }
+    if (active != state->full_screen_active) {
+      state->full_screen_active = active;
+      changed = active;
+    }
   }
-  const auto& p = state->core.preferences;
-  const bool hide = p.always_on_top && p.hide_in_full_screen && active_window_full_screen(*state);
-  if (hide != state->full_screen_hidden) {
-    state->full_screen_hidden = hide;
-    state->panel->set_full_screen_hidden(hide);
+  if (changed) {
+    if (auto callback = slots.on_full_screen) {
+      callback(*changed);
+    }
   }
 }
 
@@ -1252,6 +1269,7 @@ void set_display(std::optional<std::string> display_id) {
       start_frame_timer();
     }
   }
+  check_full_screen();
   dispatch_events();
 }
 
@@ -1265,14 +1283,18 @@ std::vector<DisplayInfo> displays() {
 }
 
 void set_preferences(const swaylet_core::settings::Preferences& preferences) {
-  Borrow state;
-  if (!state) {
-    return;
+  {
+    Borrow state;
+    if (!state) {
+      return;
+    }
+    state->core.apply_preferences(preferences, system_reduces_motion(), *state->charm.activity);
+    state->panel->set_above(state->core.preferences.always_on_top);
+    // Nothing on X11 keeps a window out of screen captures: "hideFromCapture" has no effect here.
+    start_frame_timer();
   }
-  state->core.apply_preferences(preferences, system_reduces_motion(), *state->charm.activity);
-  state->panel->set_above(state->core.preferences.always_on_top);
-  // Nothing on X11 keeps a window out of screen captures: "hideFromCapture" has no effect here.
-  start_frame_timer();
+  // Full-screen hiding switched on or off applies to the window there is now.
+  check_full_screen();
 }
 
 bool is_visible() {
@@ -1291,6 +1313,11 @@ bool is_held() {
 bool is_hidden_for_full_screen() {
   Borrow state;
   return state && state->full_screen_hidden;
+}
+
+bool full_screen_active() {
+  Borrow state;
+  return state && state->full_screen_active;
 }
 
 void perform_ritual() {
@@ -1401,6 +1428,10 @@ void set_on_tap(TapCallback callback) {
 void set_on_placement(PlacementCallback callback) {
   slots.on_placement = std::move(callback);
 }
+void set_on_full_screen(FullScreenCallback callback) {
+  slots.on_full_screen = std::move(callback);
+}
+
 void set_on_visibility(VisibilityCallback callback) {
   slots.on_visibility = std::move(callback);
 }

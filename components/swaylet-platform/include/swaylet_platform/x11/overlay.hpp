@@ -110,6 +110,9 @@ bool is_held();
 // Whether the full-screen watch hides the panel; is_visible() keeps the
 // user's own show or hide and stays true meanwhile.
 bool is_hidden_for_full_screen();
+// Whether the active window is full screen on the charm's display, as the
+// full-screen watch last saw it, whatever the preferences hide.
+bool full_screen_active();
 void perform_ritual();
 void bless();
 void set_visible(bool visible);
@@ -128,6 +131,7 @@ void render_frame();
 using TapCallback = std::function<void(const TapAt&)>;
 using PlacementCallback = std::function<void(const Placement&)>;
 using VisibilityCallback = std::function<void(bool)>;
+using FullScreenCallback = std::function<void(bool active)>;
 using MenuProvider = std::function<std::vector<swaylet_core::MenuEntry>()>;
 using MenuHandler = std::function<void(const std::string&)>;
 
@@ -139,6 +143,9 @@ void after_next_frame(std::chrono::milliseconds at_most, std::function<void()> t
 void set_on_tap(TapCallback callback);
 void set_on_placement(PlacementCallback callback);
 void set_on_visibility(VisibilityCallback callback);
+// Called (with the state released) each time a full-screen window comes to
+// or leaves the charm's display.
+void set_on_full_screen(FullScreenCallback callback);
 void set_context_menu(MenuProvider provider, MenuHandler handler);
 
 // For tests and diagnostics: the panel's X window (0 before install),
