@@ -1,7 +1,8 @@
 // Peak heap use of reading a catalogue envelope from a server's answer at the
-// largest size the sync accepts (4 MiB), for bodies made to cost the most:
-// the figure "peak_per_body" is the most heap in use during the read, the
-// body itself included, divided by the body's size. Reading such a body as a
+// largest size the sync accepts (4 MiB), for bodies made to cost the most,
+// shaped as an object or as a top-level array: the figure "peak_per_body" is
+// the most heap in use during the read, the body itself included, divided by
+// the body's size. Reading such a body as a
 // whole document instead ("document" rows) shows what the cap is guarding.
 //
 // Every allocation of the process is counted, by standing in for malloc and
@@ -110,13 +111,25 @@ std::string hostile_body(int kind) {
       return body_of(R"({"payload":"e30=","signature":"AA==","x":[0)", ",0", "]}");
     case 2:  // the same as tiny empty objects, nested a little
       return body_of(R"({"payload":"e30=","signature":"AA==","x":[[{})", ",{}", "]]}");
-    default:  // many short strings full of escapes
+    case 3:  // many short strings full of escapes
       return body_of(R"({"payload":"e30=","signature":"AA==","x":["")", R"(,"\u00e9")", "]}");
+    case 4:  // a kept member given again and again
+      return body_of(R"({"signature":"AA==","payload":"")", R"(,"payload":"")", "}");
+    case 5:  // a top-level array of tiny numbers
+      return body_of("[0", ",0", "]");
+    case 6:  // a top-level array of tiny empty objects
+      return body_of("[{}", ",{}", "]");
+    case 7:  // a top-level array of short strings
+      return body_of(R"(["")", R"(,"")", "]");
+    default:  // a top-level array of arrays
+      return body_of("[[]", ",[]", "]");
   }
 }
 
 const char* kind_name(int kind) {
-  static const char* names[] = {"big_payload", "tiny_numbers", "tiny_objects", "escaped_strings"};
+  static const char* names[] = {"big_payload",     "tiny_numbers",  "tiny_objects",
+                                "escaped_strings", "kept_repeated", "array_numbers",
+                                "array_objects",   "array_strings", "array_arrays"};
   return names[kind];
 }
 
@@ -151,8 +164,8 @@ void document(benchmark::State& state) {
   read_envelope<true>(state);
 }
 
-BENCHMARK(from_response)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(document)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(from_response)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(document)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

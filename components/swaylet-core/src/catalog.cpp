@@ -340,6 +340,10 @@ std::string_view configured_public_key() {
 
 namespace {
 
+// An envelope is an object: a body of another shape is refused before
+// anything inside it is read, whatever it holds.
+constexpr json::ParseOptions kEnvelopeReading{.object_root = true};
+
 std::expected<SignedCatalog, json::Error> envelope_from(const json::Value& document) {
   SignedCatalog envelope;
   json::ObjectFields fields("struct SignedCatalog", {"payload", "signature"},
@@ -358,7 +362,7 @@ std::expected<SignedCatalog, json::Error> envelope_from(const json::Value& docum
 }  // namespace
 
 std::expected<SignedCatalog, json::Error> SignedCatalog::from_json_text(std::string_view text) {
-  auto document = json::parse(text);
+  auto document = json::parse(text, kEnvelopeReading);
   if (!document) {
     return std::unexpected(document.error());
   }
@@ -367,7 +371,7 @@ std::expected<SignedCatalog, json::Error> SignedCatalog::from_json_text(std::str
 
 std::expected<SignedCatalog, std::string> SignedCatalog::from_response(std::string body) {
   static constexpr std::string_view kMembers[] = {"payload", "signature"};
-  auto document = json::parse_members(body, kMembers);
+  auto document = json::parse_members(body, kMembers, kEnvelopeReading);
   // The body's room is no longer needed once the two texts are out.
   std::string().swap(body);
   if (!document) {

@@ -198,9 +198,12 @@ class TrackingStream {
 // it drops is still read and checked, only never stored.
 class DocumentBuilder {
  public:
-  DocumentBuilder(const TrackingStream& stream, std::size_t max_depth,
+  DocumentBuilder(const TrackingStream& stream, const ParseOptions& options,
                   const std::span<const std::string_view>* keep = nullptr)
-      : stream_(stream), max_depth_(max_depth), keep_(keep) {}
+      : stream_(stream),
+        max_depth_(options.max_depth),
+        object_root_(options.object_root),
+        keep_(keep) {}
 
   bool Null() { return add(Value()); }
   bool Bool(bool b) { return add(Value(b)); }
@@ -227,6 +230,8 @@ class DocumentBuilder {
       failure_ = kLoneSurrogate;
       return false;
     }
+    if (refused_as_root(false))
+      return false;
     if (dropping())
       return true;
     return add(Value(std::string(text, length)));
@@ -239,8 +244,7 @@ class DocumentBuilder {
     }
     if (skip_ > 0)
       return true;
-    if (keep_ != nullptr &&
-        std::ranges::find(*keep_, std::string_view(text, length)) == keep_->end()) {
+    if (keep_ != nullptr && !keeps(std::string_view(text, length))) {
       drop_next_ = true;
       return true;
     }
@@ -260,6 +264,7 @@ class DocumentBuilder {
 
  private:
   static constexpr std::string_view kLoneSurrogate = "lone surrogate in hex escape";
+  static constexpr std::string_view kNotAnObject = "top-level value is not an object";
 
   // The reader pairs a leading surrogate escape with the trailing one after
   // it, but encodes a trailing one that stands alone as if it were a
@@ -338,6 +343,25 @@ class DocumentBuilder {
     return Value(d);
   }
 
+  // Whether a top-level member with this key is stored. A kept key stored
+  // twice ends the keeping: however often a hostile text repeats it, the
+  // reader holds two of it at most.
+  bool keeps(std::string_view key) {
+    if (repeated_ || std::ranges::find(*keep_, key) == keep_->end())
+      return false;
+    const Object& kept = stack_.back().as_object();
+    repeated_ = std::ranges::any_of(kept, [&](const Member& m) { return m.key == key; });
+    return true;
+  }
+
+  // Refuses a first value that is not an object when only an object will do.
+  bool refused_as_root(bool is_object) {
+    if (!object_root_ || !stack_.empty() || is_object)
+      return false;
+    failure_ = kNotAnObject;
+    return true;
+  }
+
   // True for a value that is not kept (taken from the flag of its key).
   bool dropping() {
     if (skip_ > 0)
@@ -346,6 +370,8 @@ class DocumentBuilder {
   }
 
   bool open(Value container) {
+    if (refused_as_root(container.is_object()))
+      return false;
     if (depth_ >= max_depth_) {
       failure_ = "recursion limit exceeded";
       return false;
@@ -386,6 +412,8 @@ class DocumentBuilder {
   }
 
   bool add(Value v) {
+    if (refused_as_root(false))
+      return false;
     if (dropping())
       return true;
     // A scalar is reported once it has been read whole: it starts and ends there.
@@ -417,6 +445,7 @@ class DocumentBuilder {
 
   const TrackingStream& stream_;
   std::size_t max_depth_;
+  bool object_root_;
   const std::span<const std::string_view>* keep_;
   std::vector<Value> stack_;
   Value root_;
@@ -426,6 +455,8 @@ class DocumentBuilder {
   std::size_t skip_ = 0;
   bool drop_next_ = false;
   bool kept_container_ = false;
+  // A kept key has come twice: nothing further is kept.
+  bool repeated_ = false;
 };
 
 std::string_view syntax_message(rapidjson::ParseErrorCode code) {
@@ -509,7 +540,7 @@ std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
   TrackingStream stream(text);
   if (auto refused = refused_text(text, stream))
     return std::unexpected(std::move(*refused));
-  DocumentBuilder builder(stream, options.max_depth);
+  DocumentBuilder builder(stream, options);
   return read_document<0>(stream, text, builder);
 }
 
@@ -518,7 +549,7 @@ std::expected<Value, Error> parse_members(std::string& text, std::span<const std
   TrackingStream stream(text);
   if (auto refused = refused_text(text, stream))
     return std::unexpected(std::move(*refused));
-  DocumentBuilder builder(stream, options.max_depth, &keep);
+  DocumentBuilder builder(stream, options, &keep);
   return read_document<rapidjson::kParseInsituFlag>(stream, text, builder);
 }
 

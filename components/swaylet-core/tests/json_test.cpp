@@ -117,6 +117,56 @@ TEST(JsonParse, LimitsNesting) {
   EXPECT_FALSE(json::parse(nested(100000)));
 }
 
+TEST(JsonParse, AnObjectRootRefusesEveryOtherValueAtItsFirstToken) {
+  struct Case {
+    std::string text;
+    json::Position position;
+  };
+  // Arrays are refused at their bracket: neither the broken rest nor a
+  // nesting past the limit is ever reached.
+  const Case cases[] = {
+      {"[1, 2, 3]", {1, 1}},
+      {"  \n [1, 2, x", {2, 2}},
+      {std::string(100000, '[') + "}", {1, 1}},
+      {"\"payload\"", {1, 9}},
+      {"4", {1, 1}},
+      {"null", {1, 4}},
+      {"false", {1, 5}},
+  };
+  for (const Case& c : cases) {
+    for (const bool in_place : {false, true}) {
+      std::string text = c.text;
+      const auto v = in_place ? json::parse_members(text, {}, {.object_root = true})
+                              : json::parse(text, {.object_root = true});
+      ASSERT_FALSE(v) << c.text.substr(0, 20);
+      EXPECT_EQ(v.error().message, "top-level value is not an object") << c.text.substr(0, 20);
+      EXPECT_EQ(v.error().position, c.position)
+          << c.text.substr(0, 20) << " at " << v.error().position.line << ":"
+          << v.error().position.column;
+    }
+  }
+  EXPECT_TRUE(json::parse(R"( {"a": [1, {"b": "c"}]} )", {.object_root = true}));
+  // Without the option any value reads.
+  EXPECT_TRUE(json::parse("[1, 2, 3]"));
+}
+
+TEST(JsonParse, KeptMembersEndAtTheFirstRepeatOfAKeptKey) {
+  static constexpr std::string_view keep[] = {"a", "b"};
+  std::string text = R"({"a": 1, "x": [1], "b": 2, "a": 3, "b": 4, "a": 5, "c": 6})";
+  const auto v = json::parse_members(text, keep);
+  ASSERT_TRUE(v) << v.error().to_string();
+  const json::Object& members = v->as_object();
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].key, "a");
+  EXPECT_EQ(members[1].key, "b");
+  // The repeat itself is there for the reader to refuse, nothing after it.
+  EXPECT_EQ(members[2].key, "a");
+  EXPECT_EQ(*members[2].value.as_u64(), 3u);
+  // What follows the repeat is still read and checked.
+  std::string broken = R"({"a": 1, "a": 2, "b": [})";
+  EXPECT_EQ(json::parse_members(broken, keep).error().message, "expected value");
+}
+
 TEST(JsonParse, RecordsWhereValuesEnd) {
   const auto v = json::parse("{\n  \"size\": \"big\",\n  \"kind\": [1]\n}");
   ASSERT_TRUE(v);

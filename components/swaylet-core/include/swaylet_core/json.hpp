@@ -138,6 +138,10 @@ struct Member {
 struct ParseOptions {
   // Deepest nesting of arrays and objects; deeper input is refused.
   std::size_t max_depth = 128;
+  // Refuses a top-level value that is not an object at its first token
+  // ("top-level value is not an object"), before anything inside it is read:
+  // a reader that wants an object learns nothing more from the rest.
+  bool object_root = false;
 };
 
 // Reads one JSON text. Refuses a byte-order mark, content after the value,
@@ -148,9 +152,11 @@ std::expected<Value, Error> parse(std::string_view text, ParseOptions options = 
 
 // For a large text of which only a few top-level members matter: the
 // top-level value with only the members named in `keep` (a scalar whole, an
-// array or object empty: its kind is all a reader learns of it). Everything
-// else is read and checked as parse() does, but never stored, and strings are
-// decoded in place, so `text` is used up (its content is lost).
+// array or object empty: its kind is all a reader learns of it). Once a kept
+// key has come a second time no later member is kept: a reader of the
+// members stops at that repeat. Everything else is read and checked as
+// parse() does, but never stored, and strings are decoded in place, so
+// `text` is used up (its content is lost).
 std::expected<Value, Error> parse_members(std::string& text, std::span<const std::string_view> keep,
                                           ParseOptions options = {});
 
