@@ -13,6 +13,7 @@
 #include "saying/saying.hpp"
 #include "scoreboard/scoreboard_window.hpp"
 #include "server/install_identity.hpp"
+#include "swaylet_core/local_time.hpp"
 #include "timer/rotation.hpp"
 
 namespace swaylet_desktop::controller {
@@ -70,7 +71,9 @@ std::expected<void, std::string> setup(App& app) {
   own_charms::register_all(app.options.paths.own_charms);
   start_trace::mark("catalogue and own charms");
 
-  AppState state = state_file::load(app.options.paths.state_file);
+  const std::int64_t today =
+      swaylet_core::local_time::local_day(app.options.unix_time(), app.options.utc_offset());
+  AppState state = state_file::load(app.options.paths.state_file, std::cerr, today);
   state.install_id = ensure_install_id(state.install_id, app.options.machine_id_file);
   std::string charm = state.charm.value_or(std::string(kBuiltinCharm));
   if (!app.charms.load(charm)) {

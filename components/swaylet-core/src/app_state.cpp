@@ -2,6 +2,7 @@
 
 #include "swaylet_core/buddy_file.hpp"
 #include "swaylet_core/json_read.hpp"
+#include "swaylet_core/state_limits.hpp"
 
 namespace swaylet_core::app_state {
 
@@ -13,7 +14,8 @@ std::expected<std::optional<std::string>, json::Error> optional_text(const json:
 
 }  // namespace
 
-std::expected<AppState, json::Error> read_value(const json::Value& value) {
+std::expected<AppState, json::Error> read_value(const json::Value& value,
+                                                std::optional<std::int64_t> today) {
   AppState s;
   json::ObjectFields fields(
       "struct AppState",
@@ -57,15 +59,17 @@ std::expected<AppState, json::Error> read_value(const json::Value& value) {
   if (!read) {
     return std::unexpected(std::move(read.error()));
   }
+  state_limits::apply(s, today);
   return s;
 }
 
-std::expected<AppState, json::Error> read(std::string_view text) {
+std::expected<AppState, json::Error> read(std::string_view text,
+                                          std::optional<std::int64_t> today) {
   auto value = json::parse(text);
   if (!value) {
     return std::unexpected(std::move(value.error()));
   }
-  return read_value(*value);
+  return read_value(*value, today);
 }
 
 json::Value to_json(const AppState& s) {

@@ -20,8 +20,6 @@ constexpr std::string_view kKinds[] = {"charms", "buddy"};
 constexpr std::string_view kTargets[] = {"pack", "charm", "character", "none"};
 constexpr std::size_t kMaxBanners = 50;
 constexpr std::size_t kMaxStrip = 3;
-constexpr std::uint8_t kMaxCloses = 3;
-constexpr std::size_t kMaxCloseIds = 100;
 
 std::expected<BannerText, json::Error> read_text(const json::Value& value) {
   BannerText out;

@@ -28,14 +28,6 @@ std::optional<std::string> rewritten(std::string_view time) {
   return std::nullopt;
 }
 
-bool is_past_once(const OwnReminder& r, std::int64_t today) {
-  if (r.days != ReminderDays::once) {
-    return false;
-  }
-  const auto day = festivals::day_of(r.date);
-  return day && *day < today;
-}
-
 std::expected<void, SettingsError> check_reminder(OwnReminder& r) {
   const auto at = rewritten(r.at);
   if (!at) {
@@ -92,6 +84,14 @@ std::expected<void, SettingsError> check_reminder(OwnReminder& r) {
 }
 
 }  // namespace
+
+bool is_past_once(const OwnReminder& r, std::int64_t today) {
+  if (r.days != ReminderDays::once) {
+    return false;
+  }
+  const auto day = festivals::day_of(r.date);
+  return day && *day < today;
+}
 
 std::string_view code(SettingsError error) {
   switch (error) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::uint32_t kWindowMinutes = 30;
 constexpr std::uint32_t kFestivalThresholdWithoutTimes = 9 * 60;
-constexpr std::size_t kMaxTimes = 8;
-constexpr std::size_t kMaxTextChars = 140;
 constexpr std::size_t kMaxFirstNameChars = 24;
 
 using detail::Done;

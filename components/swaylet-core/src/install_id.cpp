@@ -32,7 +32,7 @@ std::string from_device_value(std::span<const std::uint8_t, 16> bytes) {
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
   constexpr std::string_view kHex = "0123456789abcdef";
   std::string out;
-  out.reserve(36);
+  out.reserve(kLength);
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) {
       out += '-';
@@ -65,7 +65,7 @@ std::optional<std::string> for_device(std::string_view platform, std::string_vie
 }
 
 bool is_valid(std::string_view id) {
-  if (id.size() != 36) {
+  if (id.size() != kLength) {
     return false;
   }
   for (std::size_t i = 0; i < id.size(); ++i) {

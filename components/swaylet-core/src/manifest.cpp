@@ -876,7 +876,7 @@ std::string ManifestError::debug() const {
 // ---------------------------------------------------------------- value rules
 
 bool is_valid_id(std::string_view id) {
-  return !id.empty() && id.size() <= 48 && id.front() != '-' && id.back() != '-' &&
+  return !id.empty() && id.size() <= kMaxIdBytes && id.front() != '-' && id.back() != '-' &&
          std::all_of(id.begin(), id.end(), is_lowercase_id_byte);
 }
 

@@ -16,8 +16,6 @@ namespace {
 
 using Done = std::expected<void, json::Error>;
 
-constexpr std::size_t kMaxRows = 96;
-
 }  // namespace
 
 std::string_view name(RotationSource source) {

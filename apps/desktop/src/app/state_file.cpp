@@ -91,7 +91,8 @@ std::filesystem::path kept_path(const std::filesystem::path& state_path) {
   return std::filesystem::path(state_path).replace_extension("json.bad");
 }
 
-AppState load(const std::filesystem::path& state_path, std::ostream& diagnostics) {
+AppState load(const std::filesystem::path& state_path, std::ostream& diagnostics,
+              std::optional<std::int64_t> today) {
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(state_path, error))) {
     return AppState{};
@@ -99,7 +100,7 @@ AppState load(const std::filesystem::path& state_path, std::ostream& diagnostics
   std::string reason;
   if (auto text = read_file(state_path); !text) {
     reason = text.error();
-  } else if (auto state = swaylet_core::app_state::read(*text); !state) {
+  } else if (auto state = swaylet_core::app_state::read(*text, today); !state) {
     reason = state.error().to_string();
   } else {
     return *state;

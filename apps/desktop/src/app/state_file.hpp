@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "swaylet_core/app_state.hpp"
@@ -23,8 +24,10 @@ std::filesystem::path kept_path(const std::filesystem::path& state_path);
 // The state in the file, or the defaults when there is no file. A file that
 // exists but cannot be used is moved to kept_path() first, with one
 // "[swaylet] " line on `diagnostics`: the save that follows start-up would
-// otherwise replace whatever the user had with the defaults.
-AppState load(const std::filesystem::path& state_path, std::ostream& diagnostics = std::cerr);
+// otherwise replace whatever the user had with the defaults. What is read is
+// held to the limits of the saves, on `today` (a local day number) if given.
+AppState load(const std::filesystem::path& state_path, std::ostream& diagnostics = std::cerr,
+              std::optional<std::int64_t> today = std::nullopt);
 
 // Writes the state file, one save at a time.
 class Saver {

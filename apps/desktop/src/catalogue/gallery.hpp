@@ -25,7 +25,7 @@ namespace swaylet_desktop::gallery {
 using Json = swaylet_core::json::Value;
 using swaylet_core::app_state::AppState;
 
-inline constexpr std::size_t kMaxFavorites = 5;
+inline constexpr std::size_t kMaxFavorites = swaylet_core::app_state::kMaxFavorites;
 inline constexpr std::string_view kDefaultEmoji = "🍀";
 
 // A charm's picture as a data URL: SVG as image/svg+xml, any other picture

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "swaylet_core/json.hpp"
+#include "swaylet_core/settings.hpp"
 
 namespace swaylet_desktop::controller {
 class App;
@@ -18,8 +19,8 @@ namespace swaylet_desktop::news {
 
 using Json = swaylet_core::json::Value;
 
-inline constexpr std::size_t kMaxReadIds = 200;
-inline constexpr std::size_t kMaxReadIdBytes = 64;
+inline constexpr std::size_t kMaxReadIds = swaylet_core::settings::kMaxNewsRead;
+inline constexpr std::size_t kMaxReadIdBytes = swaylet_core::settings::kMaxNewsReadIdBytes;
 // The update item's id is "update-" and its version, capped in length (the
 // catalogue's version text may be anything that reads as three numbers).
 

@@ -17,7 +17,7 @@
 
 namespace swaylet_desktop::notices {
 
-inline constexpr std::size_t kNewsKept = 100;
+inline constexpr std::size_t kNewsKept = swaylet_core::settings::kMaxNewsNotified;
 inline constexpr double kNewsCheckSeconds = 60.0;
 
 class Notices {

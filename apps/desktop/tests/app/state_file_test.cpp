@@ -205,7 +205,7 @@ TEST(StateFile, SavesFromManyThreadsNeverOverlapAndEndWithTheNewestState) {
       for (int round = 0; round < kRounds; ++round) {
         {
           const std::lock_guard lock(state_lock);
-          state.favorites.push_back(std::to_string(t) + "-" + std::to_string(round));
+          state.preferences.news_read.push_back(std::to_string(t) + "-" + std::to_string(round));
         }
         ASSERT_TRUE(saver.save([&] {
           ++in_flight;
@@ -221,7 +221,7 @@ TEST(StateFile, SavesFromManyThreadsNeverOverlapAndEndWithTheNewestState) {
   EXPECT_EQ(most_in_flight.load(), 1);
   std::ostringstream log;
   const AppState on_disk = state_file::load(dir.path() / "state.json", log);
-  EXPECT_EQ(on_disk.favorites.size(), std::size_t{kThreads * kRounds});
+  EXPECT_EQ(on_disk.preferences.news_read.size(), std::size_t{kThreads * kRounds});
   EXPECT_EQ(on_disk, state);
 }
 

@@ -21,6 +21,9 @@
 
 namespace swaylet_core::app_state {
 
+// Favourites the gallery keeps.
+inline constexpr std::size_t kMaxFavorites = 5;
+
 // A default-constructed record is the state of a first start.
 struct AppState {
   std::optional<std::string> charm;
@@ -60,9 +63,12 @@ inline constexpr std::string_view kKeys[] = {"charm",
 // A state file's text. Missing keys take their defaults and unknown keys are
 // skipped, so older and newer files read; anything malformed at any depth
 // (trailing text, a repeated key, a wrong type, an unknown enumeration
-// string) fails the whole read. The result is not sanitised.
-std::expected<AppState, json::Error> read(std::string_view text);
-std::expected<AppState, json::Error> read_value(const json::Value& value);
+// string) fails the whole read. The result is not sanitised, only held to
+// what the save commands keep (state_limits.hpp), on `today` when given.
+std::expected<AppState, json::Error> read(std::string_view text,
+                                          std::optional<std::int64_t> today = std::nullopt);
+std::expected<AppState, json::Error> read_value(const json::Value& value,
+                                                std::optional<std::int64_t> today = std::nullopt);
 
 // All fourteen keys in order, absent values as null.
 json::Value to_json(const AppState& state);

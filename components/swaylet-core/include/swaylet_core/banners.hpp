@@ -81,6 +81,8 @@ std::vector<Banner> current(const std::vector<Banner>& banners, std::int64_t day
                             std::string_view country, const std::vector<std::string>& hidden);
 
 using CloseCounts = std::map<std::string, std::uint8_t>;
+inline constexpr std::uint8_t kMaxCloses = 3;
+inline constexpr std::size_t kMaxCloseIds = 100;
 
 // Counts one close of a banner (at most 3 per id); keeps at most 100 ids by
 // dropping the smallest.

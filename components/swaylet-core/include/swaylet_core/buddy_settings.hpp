@@ -37,6 +37,10 @@ inline constexpr std::size_t kMaxOwnReminders = 10;  // not counting past once-r
 inline constexpr std::size_t kMaxReminderText = 80;  // characters, after trimming
 inline constexpr std::size_t kMaxBuddyName = 20;     // characters, after trimming
 
+// A once-reminder dated before `today`: it no longer counts against the
+// limit of reminders.
+bool is_past_once(const OwnReminder& reminder, std::int64_t today);
+
 // Tidies and checks settings the user saves, in a fixed order; the first
 // failing check gives its code. Silently corrected: a charm that is not a
 // buddy character (`has_character`) becomes none, habits the catalogue does

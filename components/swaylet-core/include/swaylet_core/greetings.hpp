@@ -5,6 +5,7 @@
 // greeting time is due, whether the daily festival line is, and marking a
 // time as shown. Nothing here reads a clock.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -24,6 +25,11 @@ struct GreetingTime {
 
   friend bool operator==(const GreetingTime&, const GreetingTime&) = default;
 };
+
+// What a save keeps: at most this many times, each message at most this
+// many characters.
+inline constexpr std::size_t kMaxTimes = 8;
+inline constexpr std::size_t kMaxTextChars = 140;
 
 // "09:00", "13:30" and "17:30", each on and without a message.
 std::vector<GreetingTime> default_times();

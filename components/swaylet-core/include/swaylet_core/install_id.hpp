@@ -4,6 +4,7 @@
 // computer's own identifier when it has a usable one, so that the same
 // computer keeps its identifier even when the state file is lost.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,6 +22,8 @@ std::string from_device_value(std::span<const std::uint8_t, 16> bytes);
 // trimmed, only zeros and hyphens, or a placeholder many devices share.
 // ASCII case does not matter.
 std::optional<std::string> for_device(std::string_view platform, std::string_view device_id);
+
+inline constexpr std::size_t kLength = 36;
 
 // Whether a stored identifier can be kept: 36 characters, hyphens at 8, 13,
 // 18 and 23, lower-case hexadecimal digits everywhere else.

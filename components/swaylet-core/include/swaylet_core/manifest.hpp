@@ -322,6 +322,7 @@ std::expected<std::array<float, 2>, json::Error> read_point(const json::Value& v
 
 // ---------------------------------------------------------------- value rules
 
+inline constexpr std::size_t kMaxIdBytes = 48;
 // 1 to 48 bytes of a-z, 0-9 and '-', neither beginning nor ending with '-'.
 bool is_valid_id(std::string_view id);
 // A relative path that stays inside the charm's folder: not empty, no leading

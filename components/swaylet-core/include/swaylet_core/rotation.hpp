@@ -7,6 +7,7 @@
 // seconds; nothing here reads a clock.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -82,6 +83,8 @@ json::Value to_json(const Rotation& rotation);
 // ignored; a number may carry a leading plus sign), hours 0 to 23, minutes 00
 // to 59; none for anything else.
 std::optional<std::uint32_t> parse_time(std::string_view text);
+
+inline constexpr std::size_t kMaxRows = 96;
 
 // A table fit to keep: rows whose time reads and whose charm is not blank,
 // charms trimmed, one row a minute (the later row wins), times written

@@ -48,6 +48,12 @@ struct Shortcuts {
   friend bool operator==(const Shortcuts&, const Shortcuts&) = default;
 };
 
+// What the news commands keep: the ids read (the latest, each at most so
+// many bytes) and the banner ids announced (the latest).
+inline constexpr std::size_t kMaxNewsRead = 200;
+inline constexpr std::size_t kMaxNewsReadIdBytes = 64;
+inline constexpr std::size_t kMaxNewsNotified = 100;
+
 // A default-constructed record holds the defaults.
 struct Preferences {
   float breeze = 1.0f;
