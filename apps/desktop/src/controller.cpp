@@ -4,9 +4,9 @@
 
 #include "buddy/buddy.hpp"
 #include "catalogue/charm_catalog.hpp"
-#include "integration/notices.hpp"
 #include "greetings/countdown.hpp"
 #include "greetings/greetings.hpp"
+#include "integration/notices.hpp"
 #include "timer/rotation.hpp"
 
 namespace swaylet_desktop::controller {
@@ -57,6 +57,8 @@ App::App(OverlayPort& overlay_port, DesktopPort& desktop_port, CharmSource charm
     options.user_name = [] { return std::string(); };
   if (!options.user_folders)
     options.user_folders = sharing::user_folders;
+  if (!options.flush_to_disk)
+    options.flush_to_disk = file_sync::system_flush;
 }
 
 App::~App() {

@@ -19,6 +19,7 @@
 #include "app/app_locale.hpp"
 #include "app/app_paths.hpp"
 #include "app/app_threads.hpp"
+#include "app/file_sync.hpp"
 #include "app/preferences.hpp"
 #include "app/random_source.hpp"
 #include "app/shared_state.hpp"
@@ -90,6 +91,8 @@ struct AppOptions {
   std::function<std::string()> user_name;
   // The user's pictures, download and home folders, where shared pictures go.
   std::function<sharing::UserFolders()> user_folders;
+  // Flushes a written file or its folder to the disk (fsync); tests watch it.
+  file_sync::Flush flush_to_disk;
   // Links the program was launched with, run after setup's menu exists.
   std::vector<std::string> launch_links;
   // The computer's own identifier, which the installation identifier is

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/app_paths.hpp"
+#include "app/file_sync.hpp"
 
 namespace swaylet_desktop::state_file {
 
@@ -56,16 +57,6 @@ std::expected<void, std::string> write_all(int fd, std::string_view text,
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
-}
-
-// Makes a finished rename survive a power cut too; a folder that cannot be
-// opened for this is no reason to call the save failed.
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
@@ -187,7 +178,8 @@ std::expected<void, std::string> Saver::write(const AppState& state) const {
   if (::rename(temporary.c_str(), path_.c_str()) != 0) {
     return std::unexpected(system_error("could not replace", path_, errno));
   }
-  sync_folder(folder);
+  // Makes the finished rename survive a power cut too.
+  file_sync::flush_folder(folder);
   return {};
 }
 

@@ -316,7 +316,8 @@ fs::path temporary_sibling(const fs::path& target) {
 }
 
 std::expected<void, std::string> write_via_temp(const fs::path& target, std::string_view bytes,
-                                                const std::optional<fs::path>& temporary) {
+                                                const std::optional<fs::path>& temporary,
+                                                const swaylet_desktop::file_sync::Flush& flush) {
   const fs::path sibling = temporary.value_or(temporary_sibling(target));
   const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -334,6 +335,13 @@ std::expected<void, std::string> write_via_temp(const fs::path& target, std::str
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  // The rename may reach the disk before the data: without this a power cut
+  // can leave an empty file in the place of the old one.
+  if (flush(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(system_error_text(error));
+  }
   if (::close(fd) != 0) {
     return std::unexpected(system_error_text(errno));
   }
@@ -342,6 +350,7 @@ std::expected<void, std::string> write_via_temp(const fs::path& target, std::str
   if (error) {
     return std::unexpected(error.message());
   }
+  swaylet_desktop::file_sync::flush_folder(target.parent_path(), flush);
   return {};
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/file_sync.hpp"
 #include "server/server.hpp"
 #include "swaylet_core/catalog.hpp"
 
@@ -106,10 +107,13 @@ std::optional<FallbackVersion> fallback_version(const std::filesystem::path& cac
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 
 // Writes through the temporary sibling (or `temporary` when given) and a
-// rename; the system's error text on failure.
+// rename; the system's error text on failure. The sibling is flushed to the
+// disk before the rename and the folder after it, so a power cut leaves the
+// old file or the whole new one, never an empty one.
 std::expected<void, std::string> write_via_temp(
     const std::filesystem::path& target, std::string_view bytes,
-    const std::optional<std::filesystem::path>& temporary = std::nullopt);
+    const std::optional<std::filesystem::path>& temporary = std::nullopt,
+    const swaylet_desktop::file_sync::Flush& flush = swaylet_desktop::file_sync::system_flush);
 
 // Removes the folders the catalogue does not name and, inside a charm's
 // folder, the versions other than the catalogue's (an earlier one stays while

@@ -45,6 +45,38 @@ bool is_own_photo_charm(const builtin::CharmFile& manifest) {
   return id && id->is_string() && id->as_string().starts_with(builtin::kOwnPrefix);
 }
 
+// An own charm's folder is made first and its manifest written last, each
+// file through a ".download" sibling: a folder without a manifest, or with
+// one that is not even JSON (cut short by a power cut before its data was on
+// the disk), is what an interrupted creation leaves. Such a folder goes;
+// leftover siblings go from any folder. A manifest that cannot be read, or
+// reads as JSON but not as a charm, is not ours to judge and stays.
+void tidy_after_interruption(const fs::path& folder) {
+  std::error_code error;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator file(folder, error); !error && file != fs::directory_iterator();
+       file.increment(error)) {
+    std::error_code status_error;
+    if (file->path().extension() == ".download" && file->is_regular_file(status_error))
+      leftovers.push_back(file->path());
+  }
+  for (const fs::path& leftover : leftovers)
+    fs::remove(leftover, error);
+
+  const fs::path manifest = folder / "manifest.json";
+  const fs::file_status status = fs::symlink_status(manifest, error);
+  bool unfinished = status.type() == fs::file_type::not_found;
+  if (fs::is_regular_file(status)) {
+    const auto text = file_read::read_at_most(manifest, kMaxFileBytes);
+    unfinished = text && !json::parse(std::string_view(reinterpret_cast<const char*>(text->data()),
+                                                       text->size()));
+  }
+  if (unfinished) {
+    fs::remove_all(folder, error);
+    std::cerr << "[swaylet] removed " << folder.string() << ", left by an interrupted creation\n";
+  }
+}
+
 }  // namespace
 
 bool is_own_id(std::string_view id) {
@@ -90,6 +122,14 @@ void register_all(const fs::path& own_charms) {
   std::error_code error;
   for (fs::directory_iterator entry(own_charms, error); !error && entry != fs::directory_iterator();
        entry.increment(error)) {
+    // Only the real folders of own charms: a link leads to what is not ours.
+    std::error_code status_error;
+    if (is_own_id(entry->path().filename().string()) &&
+        fs::is_directory(entry->symlink_status(status_error))) {
+      tidy_after_interruption(entry->path());
+      if (!fs::exists(entry->path(), status_error))
+        continue;
+    }
     auto files = read_charm_folder(entry->path());
     if (!files || !is_own_photo_charm(*find_manifest(*files)))
       continue;

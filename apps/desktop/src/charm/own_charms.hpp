@@ -44,7 +44,10 @@ std::optional<std::vector<swaylet_core::builtin::CharmFile>> read_charm_folder(
 
 // Registers every folder of `own_charms` that holds an own photo charm
 // (manifest category "photo", id beginning "own-"); a folder whose charm
-// does not register is reported on stderr and skipped.
+// does not register is reported on stderr and skipped. First it clears what
+// an interrupted creation or change left in an own charm's folder (named as
+// an own id, not a link): ".download" siblings, and the whole folder when it
+// holds no "manifest.json" or one that is not JSON at all.
 void register_all(const std::filesystem::path& own_charms);
 
 // Removes an own charm's folder and registration, forgets it as a favourite

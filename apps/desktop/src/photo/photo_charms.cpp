@@ -162,19 +162,28 @@ std::expected<std::string, std::string> make_photo_charm(App& app, std::string_v
   if (!charm)
     return std::unexpected(charm.error());
 
-  // The picture first and the manifest last, each through a sibling and a
-  // rename: a folder holding "manifest.json" is always complete. A charm
-  // that is not registered in the end leaves no folder behind.
+  // The picture first and the manifest last, each through a sibling flushed
+  // to the disk and a rename: a folder holding "manifest.json" is always
+  // complete, and one without it is what an interrupted creation leaves
+  // (start-up removes those). A charm that is not registered in the end
+  // leaves no folder behind.
   const auto give_up = [&](std::string text) -> std::expected<std::string, std::string> {
     std::error_code ignored;
     fs::remove_all(charm->folder, ignored);
     return std::unexpected(std::move(text));
   };
   const std::string manifest_text = charm->manifest.to_json();
-  if (auto written = server::write_via_temp(charm->folder / kArtwork, as_text(*png)); !written)
+  const file_sync::Flush& flush = app.options.flush_to_disk;
+  if (auto written =
+          server::write_via_temp(charm->folder / kArtwork, as_text(*png), std::nullopt, flush);
+      !written)
     return give_up(written.error());
-  if (auto written = server::write_via_temp(charm->folder / kManifest, manifest_text); !written)
+  if (auto written =
+          server::write_via_temp(charm->folder / kManifest, manifest_text, std::nullopt, flush);
+      !written)
     return give_up(written.error());
+  // The charm's own folder in the own-charms folder lasts too.
+  file_sync::flush_folder(*own, flush);
   auto registered = builtin::register_own({{std::string(kArtwork), std::move(*png)},
                                            {std::string(kManifest), as_bytes(manifest_text)}});
   if (!registered)
@@ -229,7 +238,9 @@ std::expected<void, std::string> update_photo_charm(App& app, const std::string&
     return std::unexpected("The change couldn't be saved: " + registered.error().message());
   // Replaced through a sibling and a rename, so the old manifest stays whole
   // when the write fails; the app then goes back to the files on disk.
-  if (auto written = server::write_via_temp(stored->folder / kManifest, text); !written) {
+  if (auto written = server::write_via_temp(stored->folder / kManifest, text, std::nullopt,
+                                            app.options.flush_to_disk);
+      !written) {
     (void)builtin::register_own(std::move(*previous));
     return std::unexpected(written.error());
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -614,6 +615,15 @@ TEST(WriteViaTemp, NamesAndFailures) {
   const auto missing = server::write_via_temp(root / "no" / "art.svg", "x");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");
+
+  // A file that cannot be flushed to the disk never replaces the old one.
+  const auto refused = server::write_via_temp(root / "art.svg", "lost", std::nullopt, [](int) {
+    errno = EIO;
+    return -1;
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Input/output error");
+  EXPECT_EQ(read_file(root / "art.svg"), "newer");
   fs::remove_all(root);
 }
 

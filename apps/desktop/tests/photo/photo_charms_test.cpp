@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <fstream>
@@ -288,6 +290,84 @@ TEST_F(PhotoCharmsTest, ASecondWriteFailingRemovesTheFolder) {
   EXPECT_TRUE(folders().empty());
   EXPECT_TRUE(own_ids().empty());
   EXPECT_EQ(hanging(), "lucky-star");
+}
+
+// Each flush names what it flushed and whether the file it is about had
+// taken its name yet.
+TEST_F(PhotoCharmsTest, EachFileIsFlushedBeforeItsRenameAndItsFoldersAfter) {
+  std::vector<std::string> flushed;
+  app->options.flush_to_disk = [&](int fd) {
+    const fs::path what = fs::read_symlink(fs::path("/proc/self/fd") / std::to_string(fd));
+    const fs::path folder = own() / "own-0123456789";
+    flushed.push_back(fs::relative(what, own()).string() + " artwork " +
+                      (fs::exists(folder / "artwork.png") ? "in place" : "absent") + ", manifest " +
+                      (fs::exists(folder / "manifest.json") ? "in place" : "absent"));
+    return ::fsync(fd);
+  };
+  auto id = make_png(png);
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_EQ(flushed, (std::vector<std::string>{
+                         "own-0123456789/artwork.download artwork absent, manifest absent",
+                         "own-0123456789 artwork in place, manifest absent",
+                         "own-0123456789/manifest.download artwork in place, manifest absent",
+                         "own-0123456789 artwork in place, manifest in place",
+                         ". artwork in place, manifest in place",
+                     }));
+
+  flushed.clear();
+  ASSERT_TRUE(call("update_photo_charm",
+                   json::Object{{"id", {}, "own-0123456789"}, {"options", {}, parsed(kOptions)}}));
+  EXPECT_EQ(flushed, (std::vector<std::string>{
+                         "own-0123456789/manifest.download artwork in place, manifest in place",
+                         "own-0123456789 artwork in place, manifest in place",
+                     }));
+}
+
+TEST_F(PhotoCharmsTest, StartUpRemovesWhatInterruptedCreationsLeftAndKeepsEveryCharm) {
+  auto made = make_png(png);
+  ASSERT_TRUE(made) << made.error();
+  const std::string id = made->as_string();
+  const auto file = [](const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  // An update cut short beside a whole charm.
+  file(own() / id / "manifest.download", "{\"id\": \"own-");
+  // Cut short after the folder, in the picture, before and in the manifest.
+  fs::create_directory(own() / "own-0000000001");
+  fs::create_directory(own() / "own-0000000002");
+  file(own() / "own-0000000002" / "artwork.download", png_fixture::text(png).substr(0, 40));
+  fs::create_directory(own() / "own-0000000003");
+  file(own() / "own-0000000003" / "artwork.png", png_fixture::text(png));
+  fs::create_directory(own() / "own-0000000004");
+  file(own() / "own-0000000004" / "artwork.png", png_fixture::text(png));
+  file(own() / "own-0000000004" / "manifest.json", "");
+  // Not what a creation leaves: a manifest that is JSON but no charm's, a
+  // folder that is not named as an own charm, a link to a folder elsewhere.
+  fs::create_directory(own() / "own-0000000005");
+  file(own() / "own-0000000005" / "manifest.json", R"({"id": "own-0000000005"})");
+  fs::create_directory(own() / "notes");
+  const fs::path elsewhere = home.path / "elsewhere";
+  fs::create_directory(elsewhere);
+  file(elsewhere / "artwork.download", "theirs");
+  fs::create_directory_symlink(elsewhere, own() / "own-0000000006");
+
+  builtin::forget_own(id);
+  ::testing::internal::CaptureStderr();
+  swaylet_desktop::own_charms::register_all(own());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> left = folders();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"notes", "own-0000000005", "own-0000000006", id}));
+  std::vector<std::string> in_charm;
+  for (const auto& entry : fs::directory_iterator(own() / id))
+    in_charm.push_back(entry.path().filename().string());
+  std::sort(in_charm.begin(), in_charm.end());
+  EXPECT_EQ(in_charm, (std::vector<std::string>{"artwork.png", "manifest.json"}));
+  EXPECT_TRUE(builtin::load_charm(id));
+  EXPECT_EQ(read_file(elsewhere / "artwork.download"), "theirs");
+  for (const char* gone : {"own-0000000001", "own-0000000002", "own-0000000003", "own-0000000004"})
+    EXPECT_THAT(said, HasSubstr((own() / gone).string() + ", left by an interrupted creation"));
 }
 
 TEST_F(PhotoCharmsTest, CreateSwitchedOffRefusesBothChanges) {
