@@ -1,13 +1,17 @@
 #include "photo/sharing.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <glib.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <random>
 #include <system_error>
+#include <utility>
 
 #include "controller.hpp"
 #include "swaylet_core/text.hpp"
@@ -25,6 +29,25 @@ constexpr std::uint8_t kPngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x
 constexpr int kShareNameTries = 999;
 constexpr std::size_t kShareNameMaxChars = 40;
 
+// Begins with the PNG signature.
+bool is_png(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= std::size(kPngSignature) &&
+         std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin());
+}
+
+// The length of a bidirectional embedding, override or isolate control at
+// `at` (U+202A to U+202E, U+2066 to U+2069): a file manager would show the
+// rest of the name in another order. 0 for anything else.
+std::size_t bidi_control_at(std::string_view text, std::size_t at) {
+  if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xE2)
+    return 0;
+  const auto second = static_cast<unsigned char>(text[at + 1]);
+  const auto third = static_cast<unsigned char>(text[at + 2]);
+  const bool embedding = second == 0x80 && third >= 0xAA && third <= 0xAE;
+  const bool isolate = second == 0x81 && third >= 0xA6 && third <= 0xA9;
+  return embedding || isolate ? 3 : 0;
+}
+
 // Characters that some file system or file manager mistakes for syntax.
 bool replaced_in_file_names(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F ||
@@ -37,18 +60,9 @@ std::optional<std::filesystem::path> folder_from(const char* path) {
   return std::filesystem::path(path);
 }
 
-// Moves `from` to `to` unless something is there already: EEXIST then.
-int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
-  if (errno != EINVAL && errno != ENOSYS)
-    return errno;
-  // A file system without the flag: a hard link is refused just the same
-  // when the name is taken.
-  if (::link(from.c_str(), to.c_str()) != 0)
-    return errno;
-  ::unlink(from.c_str());
-  return 0;
+// Answers of a file system that cannot do what was asked at all.
+bool refused_by_file_system(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -64,7 +78,80 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// Creates `to` afresh, never over anything there (a link included), with
+// `bytes`: 0, or the errno (EEXIST when the name is taken). What was begun
+// goes again when the write fails.
+int create_exclusively(const std::filesystem::path& to, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return errno;
+  const bool written = write_all(fd, bytes);
+  const int write_error = errno;
+  if (::close(fd) != 0 || !written) {
+    const int error = written ? errno : write_error;
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+// Moves the finished temporary to `to` unless something is there already:
+// 0, or the errno (EEXIST when the name is taken). A file system without a
+// no-replace rename is asked for a hard link, which is refused just the same
+// when the name is taken; one without either gets the bytes written to the
+// name afresh.
+int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                           std::span<const std::uint8_t> bytes, const NoReplaceMoves& moves) {
+  int error = moves.rename_no_replace(from, to);
+  if (error == 0 || !refused_by_file_system(error))
+    return error;
+  error = moves.hard_link(from, to);
+  if (error == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (!refused_by_file_system(error))
+    return error;
+  error = create_exclusively(to, bytes);
+  if (error == 0)
+    ::unlink(from.c_str());
+  return error;
+}
+
+// A new, empty temporary file in `folder` that no one else has, made with
+// the permissions the user's file-creation mask leaves (mkstemp would make
+// it private): its descriptor and path, or the errno.
+std::expected<std::pair<int, std::filesystem::path>, int> new_temporary(
+    const std::filesystem::path& folder) {
+  static std::atomic<std::uint64_t> counter{0};
+  std::random_device random;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    const std::uint64_t mixed = (std::uint64_t{random()} << 32) ^ random() ^ counter.fetch_add(1);
+    std::filesystem::path temporary = folder / fmt::format(".swaylet-save-{:016x}", mixed);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0)
+      return std::pair(fd, std::move(temporary));
+    error = errno;
+  }
+  return std::unexpected(error);
+}
+
 }  // namespace
+
+NoReplaceMoves system_moves() {
+  return {
+      [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0
+                   ? 0
+                   : errno;
+      },
+      [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+      },
+  };
+}
 
 std::string numbered_share_name(std::string_view base, int attempt) {
   if (attempt <= 1)
@@ -113,11 +200,11 @@ std::optional<std::filesystem::path> share_card_folder(const UserFolders& folder
 
 std::expected<std::filesystem::path, std::error_code> write_new_file(
     const std::filesystem::path& folder, const std::function<std::string(int attempt)>& name_for,
-    std::span<const std::uint8_t> bytes, int attempts) {
-  std::string temporary = (folder / ".swaylet-save-XXXXXX").string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0)
-    return std::unexpected(system_error(errno));
+    std::span<const std::uint8_t> bytes, int attempts, const NoReplaceMoves& moves) {
+  auto made = new_temporary(folder);
+  if (!made)
+    return std::unexpected(system_error(made.error()));
+  const auto& [fd, temporary] = *made;
   const bool written = write_all(fd, bytes);
   const int write_error = errno;
   if (::close(fd) != 0 || !written) {
@@ -127,7 +214,7 @@ std::expected<std::filesystem::path, std::error_code> write_new_file(
   }
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     const std::filesystem::path target = folder / name_for(attempt);
-    const int error = move_without_replacing(temporary, target);
+    const int error = move_without_replacing(temporary, target, bytes, moves);
     if (error == 0)
       return target;
     if (error != EEXIST) {
@@ -154,9 +241,9 @@ std::expected<std::filesystem::path, std::string> save_share_card(std::string_vi
   if (png.size() - kPngDataPrefix.size() > kShareCardMaxChars)
     return std::unexpected(std::string("too big"));
   auto bytes = decode_picture(png);
-  // An empty text is no picture: saving it would report a card that was
-  // never drawn as saved.
-  if (!bytes || bytes->empty())
+  // Only a PNG is a card: anything else (an empty text above all) would be
+  // reported saved as a picture that no viewer opens.
+  if (!bytes || !is_png(*bytes))
     return std::unexpected(std::string("not a picture"));
   auto folder = share_card_folder(folders);
   if (!folder)
@@ -193,6 +280,8 @@ std::string share_image_file_name(std::string_view name, std::string_view kind) 
                static_cast<unsigned char>(cleaned[i + 1]) <= 0x9F) {
       // U+0080 to U+009F, the second set of control characters.
       cleaned.replace(i, 2, " ");
+    } else if (const std::size_t bidi = bidi_control_at(cleaned, i)) {
+      cleaned.replace(i, bidi, " ");
     }
   }
   const std::string words = swaylet_core::text::single_spaced(cleaned);
@@ -230,8 +319,7 @@ std::expected<std::filesystem::path, std::string> save_share_image(std::string_v
   if (!is_share_kind(kind))
     return std::unexpected(std::string("Unknown kind of picture."));
   const auto bytes = decode_picture(png);
-  if (!bytes || bytes->size() < std::size(kPngSignature) || bytes->size() > kShareImageMaxBytes ||
-      !std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes->begin()))
+  if (!bytes || !is_png(*bytes) || bytes->size() > kShareImageMaxBytes)
     return std::unexpected(std::string("The picture couldn't be saved."));
   const auto folder = share_image_folder(folders);
   if (!folder)

@@ -47,23 +47,39 @@ UserFolders user_folders();
 // folder, else the pictures folder; none without any. Nothing is created.
 std::optional<std::filesystem::path> share_card_folder(const UserFolders& folders);
 
+// How a written temporary takes its name without replacing what is there;
+// each answers 0 or the errno (EEXIST for a taken name). The system's are a
+// rename with RENAME_NOREPLACE and a hard link; tests stand in for a file
+// system that refuses them.
+struct NoReplaceMoves {
+  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)>
+      rename_no_replace;
+  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> hard_link;
+};
+NoReplaceMoves system_moves();
+
 // Writes `bytes` into `folder` under the first free name of name_for(1),
 // name_for(2), … name_for(attempts): through a temporary sibling and a
 // rename that never replaces an existing file (nor writes through a link),
 // so two saves never overwrite each other and a failed save leaves nothing
-// behind. Answers the path written, or the system's error (EEXIST when every
-// name is taken).
+// behind. Where the file system has neither a no-replace rename nor hard
+// links (CIFS, some FUSE file systems) the name is created afresh, which is
+// refused just the same when it is taken. The file's permissions follow the
+// user's file-creation mask, as any saved picture's. Answers the path
+// written, or the system's error (EEXIST when every name is taken).
 std::expected<std::filesystem::path, std::error_code> write_new_file(
     const std::filesystem::path& folder, const std::function<std::string(int attempt)>& name_for,
-    std::span<const std::uint8_t> bytes, int attempts = 999);
+    std::span<const std::uint8_t> bytes, int attempts = 999,
+    const NoReplaceMoves& moves = system_moves());
 
 // "Swaylet-" + seconds + ".png", then "Swaylet-" + seconds + "-2.png", …
 std::string share_card_name(std::int64_t unix_seconds, int attempt);
 
 // The share card command without its reveal: `png` must begin with the
 // prefix ("not a picture"), hold at most kShareCardMaxChars after it ("too
-// big"), decode, and not be empty ("not a picture"); it is written into the
-// share card folder ("no folder for pictures" without one). Answers the path.
+// big"), decode, and begin with the PNG signature ("not a picture"); it is
+// written into the share card folder ("no folder for pictures" without one).
+// Answers the path.
 std::expected<std::filesystem::path, std::string> save_share_card(std::string_view png,
                                                                   const UserFolders& folders,
                                                                   std::int64_t unix_seconds);
@@ -79,10 +95,11 @@ bool is_share_kind(std::string_view kind);
 // The PNG bytes of a share picture: at least the signature, at most 25 MiB.
 inline constexpr std::size_t kShareImageMaxBytes = 26'214'400;
 
-// "Swaylet - <name> - <kind>" (no ".png"): control characters, < > : " / \ |
-// ? * and full stops become spaces, white space runs become one space, and
-// the name keeps at most 40 characters; "Swaylet - <kind>" when nothing is
-// left of the name.
+// "Swaylet - <name> - <kind>" (no ".png"): control characters, the
+// bidirectional embedding, override and isolate controls (U+202A to U+202E,
+// U+2066 to U+2069), < > : " / \ | ? * and full stops become spaces, white
+// space runs become one space, and the name keeps at most 40 characters;
+// "Swaylet - <kind>" when nothing is left of the name.
 std::string share_image_file_name(std::string_view name, std::string_view kind);
 
 // "<base>.png" for the first try, then "<base> (<n>).png" for n = 2 … 999.

@@ -4,6 +4,7 @@
 #include "photo/sharing.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -22,6 +23,7 @@ namespace sharing = swaylet_desktop::sharing;
 using swaylet_core::crypto::Bytes;
 
 constexpr std::int64_t kNow = 1'750'000'000;
+const std::string kPngHead("\x89PNG\r\n\x1A\n", 8);
 
 std::string read_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -102,10 +104,13 @@ TEST_F(ShareCard, RefusesWhatIsNoPictureAndWritesNothing) {
     std::string error;
   };
   const Case cases[] = {
-      {base64_of("png"), "not a picture"},
-      {"data:image/jpeg;base64," + base64_of("png"), "not a picture"},
+      {base64_of(kPngHead), "not a picture"},
+      {"data:image/jpeg;base64," + base64_of(kPngHead), "not a picture"},
       {prefix, "not a picture"},
       {prefix + "%%%%", "not a picture"},
+      {prefix + base64_of("a card drawn as text"), "not a picture"},
+      {prefix + base64_of("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"), "not a picture"},
+      {prefix + base64_of(kPngHead.substr(0, 7)), "not a picture"},
       {prefix + std::string(sharing::kShareCardMaxChars + 1, 'A'), "too big"},
   };
   for (const Case& c : cases) {
@@ -121,6 +126,7 @@ TEST_F(ShareCard, TheLargestCardIsSavedWhole) {
   std::string bytes(9'000'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>(i * 31);
+  bytes.replace(0, kPngHead.size(), kPngHead);
   const std::string encoded = base64_of(bytes);
   ASSERT_EQ(encoded.size(), sharing::kShareCardMaxChars);
   auto saved =
@@ -134,25 +140,26 @@ TEST_F(ShareCard, CardsOfOneSecondAreNumberedAndNoneIsReplaced) {
   const std::string prefix(sharing::kPngDataPrefix);
   std::vector<std::string> names;
   for (std::string_view content : {"first", "second", "third"}) {
-    auto saved = sharing::save_share_card(prefix + base64_of(content), folders, kNow);
+    auto saved = sharing::save_share_card(prefix + base64_of(kPngHead + std::string(content)),
+                                          folders, kNow);
     ASSERT_TRUE(saved.has_value()) << saved.error();
     names.push_back(saved->filename().string());
-    EXPECT_EQ(read_text(*saved), content);
+    EXPECT_EQ(read_text(*saved), kPngHead + std::string(content));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Swaylet-1750000000.png", "Swaylet-1750000000-2.png",
                                              "Swaylet-1750000000-3.png"}));
-  EXPECT_EQ(read_text(home / "Downloads" / "Swaylet-1750000000.png"), "first");
+  EXPECT_EQ(read_text(home / "Downloads" / "Swaylet-1750000000.png"), kPngHead + "first");
   // No temporary sibling is left behind.
   EXPECT_EQ(names_in(home / "Downloads").size(), 3u);
   // A clock before 1970 names the card after second 0.
-  auto early = sharing::save_share_card(prefix + base64_of("x"), folders, -5);
+  auto early = sharing::save_share_card(prefix + base64_of(kPngHead), folders, -5);
   ASSERT_TRUE(early.has_value());
   EXPECT_EQ(early->filename(), "Swaylet-0.png");
 }
 
 TEST_F(ShareCard, AMissingDownloadsFolderIsNotCreated) {
   fs::remove_all(home / "Downloads");
-  auto saved = sharing::save_share_card(std::string(sharing::kPngDataPrefix) + base64_of("p"),
+  auto saved = sharing::save_share_card(std::string(sharing::kPngDataPrefix) + base64_of(kPngHead),
                                         folders, kNow);
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), "No such file or directory");
@@ -162,7 +169,7 @@ TEST_F(ShareCard, AMissingDownloadsFolderIsNotCreated) {
 TEST_F(ShareCard, TheDesktopsDownloadFolderComesFirstAndPicturesLast) {
   fs::create_directories(home / "Transfers");
   fs::create_directories(home / "Pictures");
-  const std::string png = std::string(sharing::kPngDataPrefix) + base64_of("p");
+  const std::string png = std::string(sharing::kPngDataPrefix) + base64_of(kPngHead);
   auto to_xdg = sharing::save_share_card(png, {home / "Transfers", home, home / "Pictures"}, kNow);
   ASSERT_TRUE(to_xdg.has_value());
   EXPECT_EQ(to_xdg->parent_path(), home / "Transfers");
@@ -176,8 +183,6 @@ TEST_F(ShareCard, TheDesktopsDownloadFolderComesFirstAndPicturesLast) {
 }
 
 // ---- share pictures ------------------------------------------------------------
-
-const std::string kPngHead("\x89PNG\r\n\x1A\n", 8);
 
 TEST(ShareImageName, CleansTheCharmsName) {
   struct Case {
@@ -202,6 +207,25 @@ TEST(ShareImageName, CleansTheCharmsName) {
       {fifty, "Swaylet - " + std::string(40, 'a') + " - post"},
       // The cut falls on the space, which stays before " - ".
       {space_at_40, "Swaylet - " + std::string(39, 'b') + "  - post"},
+      // Bidirectional controls would show the rest of the name reversed.
+      {"gnp.exe\xE2\x80\xAE"
+       "cat",
+       "Swaylet - gnp exe cat - post"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC"
+       "a\xE2\x80\xAD\xE2\x81\xA6"
+       "b\xE2\x81\xA7"
+       "\xE2\x81\xA8"
+       "c\xE2\x81\xA9",
+       "Swaylet - a b c - post"},
+      // Their neighbours are ordinary characters.
+      {"a\xE2\x80\xA7"
+       "b\xE2\x80\xB0"
+       "c\xE2\x81\xA5"
+       "d\xE2\x81\xAA",
+       "Swaylet - a\xE2\x80\xA7"
+       "b\xE2\x80\xB0"
+       "c\xE2\x81\xA5"
+       "d\xE2\x81\xAA - post"},
       {"Star \xF0\x9F\x8C\x9F \xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D",
        "Swaylet - Star \xF0\x9F\x8C\x9F "
        "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D"
@@ -256,6 +280,8 @@ TEST(ShareImageName, RandomNamesGiveSafeFileNames) {
                 std::string_view::npos)
           << name;
     }
+    for (const char* bidi : {"\xE2\x80\xAA", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9"})
+      EXPECT_EQ(middle.find(bidi), std::string::npos) << name;
     EXPECT_EQ(middle.find("\xC2\x80"), std::string::npos);
     EXPECT_EQ(middle.find("\xC2\x9F"), std::string::npos);
     EXPECT_EQ(middle.find("\xC2\xA0"), std::string::npos);  // white space is a plain space
@@ -390,6 +416,63 @@ TEST_F(ShareImage, ANameTakenBetweenTwoTriesIsLeftAlone) {
   EXPECT_EQ(read_text(*written), "mine");
   EXPECT_EQ(read_text(swaylet() / (base + ".png")), "theirs 1");
   EXPECT_EQ(read_text(swaylet() / (base + " (2).png")), "theirs 2");
+  EXPECT_EQ(names_in(swaylet()).size(), 3u);
+}
+
+TEST_F(ShareImage, SavedPicturesFollowTheFileCreationMask) {
+  for (const ::mode_t mask : {0022, 0027, 0002}) {
+    const ::mode_t before = ::umask(mask);
+    auto image = save(base64_of(png_of("p")));
+    auto card = sharing::save_share_card(
+        std::string(sharing::kPngDataPrefix) + base64_of(png_of("c")), folders, kNow);
+    ::umask(before);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    ASSERT_TRUE(card.has_value()) << card.error();
+    for (const fs::path& saved : {*image, *card}) {
+      const auto permissions = static_cast<::mode_t>(fs::status(saved).permissions());
+      EXPECT_EQ(permissions, 0666 & ~mask) << saved << " under " << std::oct << mask;
+    }
+  }
+}
+
+// A file system refusing both ways of moving a file without replacing one,
+// as CIFS and some FUSE file systems do.
+sharing::NoReplaceMoves neither_rename_nor_link(int* asked) {
+  return {[asked](const fs::path&, const fs::path&) {
+            ++*asked;
+            return EINVAL;
+          },
+          [asked](const fs::path&, const fs::path&) {
+            ++*asked;
+            return EPERM;
+          }};
+}
+
+TEST_F(ShareImage, WithoutNoReplaceRenameOrLinksTheNameIsCreatedAfresh) {
+  fs::create_directories(swaylet());
+  const std::string base = "Swaylet - Mango - post";
+  std::ofstream(swaylet() / (base + ".png")) << "theirs";
+  fs::create_symlink(home / "elsewhere.png", swaylet() / (base + " (2).png"));
+  int asked = 0;
+  const std::string mine = png_of("mine");
+  auto written = sharing::write_new_file(
+      swaylet(), [&](int attempt) { return sharing::numbered_share_name(base, attempt); },
+      swaylet_core::crypto::as_bytes(std::string_view(mine)), 999, neither_rename_nor_link(&asked));
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_GT(asked, 0);
+  // The taken name and the link are passed over, neither replaced nor written through.
+  EXPECT_EQ(written->filename(), base + " (3).png");
+  EXPECT_EQ(read_text(*written), mine);
+  EXPECT_EQ(read_text(swaylet() / (base + ".png")), "theirs");
+  EXPECT_FALSE(fs::exists(home / "elsewhere.png"));
+  // Nothing else is left: no temporary.
+  EXPECT_EQ(names_in(swaylet()).size(), 3u);
+
+  auto none_free = sharing::write_new_file(
+      swaylet(), [&](int) { return base + ".png"; },
+      swaylet_core::crypto::as_bytes(std::string_view(mine)), 2, neither_rename_nor_link(&asked));
+  ASSERT_FALSE(none_free.has_value());
+  EXPECT_EQ(none_free.error(), std::errc::file_exists);
   EXPECT_EQ(names_in(swaylet()).size(), 3u);
 }
 
