@@ -15,10 +15,10 @@
 #include "charm/own_charms.hpp"
 #include "clock/clock_charm.hpp"
 #include "controller.hpp"
-#include "integration/menu.hpp"
-#include "integration/quick_add.hpp"
 #include "greetings/countdown.hpp"
 #include "greetings/greetings.hpp"
+#include "integration/menu.hpp"
+#include "integration/quick_add.hpp"
 #include "photo/photo_charms.hpp"
 #include "photo/prompts.hpp"
 #include "photo/sharing.hpp"
@@ -465,6 +465,7 @@ Reply charm_prompt_image(App& app, const Json& args) {
 
 // png (a data URL or bare Base64 of a PNG) and options {name, effect, sound,
 // size, color, attach?}: the new charm's id; the charm hangs after the reply.
+// A task: the picture may decode to 64 MiB of pixels.
 Reply make_photo_charm(App& app, const Json& args) {
   static constexpr std::string_view command_name = "make_photo_charm";
   TRY_ARG(png, std::string, "png", json::read_string);
@@ -502,7 +503,8 @@ Reply open_ai_site(App& app, const Json& args) {
 }
 
 // name, kind ("sticker", "post" or "wallpaper") and png (a data URL or bare
-// Base64): the folder the picture was saved in; the file is shown after.
+// Base64): the folder the picture was saved in; the file is shown after. A
+// task: it decodes and writes up to 25 MiB.
 Reply save_share_image(App& app, const Json& args) {
   static constexpr std::string_view command_name = "save_share_image";
   TRY_ARG(name, std::string, "name", json::read_string);
@@ -596,11 +598,11 @@ const std::vector<Command>& table() {
       {"scoreboard_size", inline_on_main, scoreboard_size},
       {"list_charm_prompts", inline_on_main, list_charm_prompts},
       {"charm_prompt_image", task, charm_prompt_image},
-      {"make_photo_charm", inline_on_main, make_photo_charm},
+      {"make_photo_charm", task, make_photo_charm},
       {"update_photo_charm", inline_on_main, update_photo_charm},
       {"photo_charm_options", inline_on_main, photo_charm_options},
       {"open_ai_site", inline_on_main, open_ai_site},
-      {"save_share_image", inline_on_main, save_share_image},
+      {"save_share_image", task, save_share_image},
       {"save_share_card", task, save_share_card},
       {"sound_preview", inline_on_main, sound_preview},
   };

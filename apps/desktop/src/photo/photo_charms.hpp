@@ -48,7 +48,8 @@ struct StoredPhotoCharm {
 // "data:image/png;base64," prefixes) and the options in; the new charm's id
 // out. The charm is written, registered, made the current charm, and hung
 // on the main thread after the reply. Nothing is left on disk unless the
-// charm was registered.
+// charm was registered. Any thread: the command runs as a task, as the
+// picture is decoded whole to be sure the overlay can draw it.
 std::expected<std::string, std::string> make_photo_charm(
     controller::App& app, std::string_view picture,
     const swaylet_core::photo::PhotoOptions& options);

@@ -128,6 +128,7 @@ std::expected<std::filesystem::path, std::string> save_share_image(std::string_v
 
 // The command "save_share_image": the above with the user's folders, then
 // the file shown in the file manager. Answers the folder holding the file.
+// Any thread.
 std::expected<std::string, std::string> save_share_image(controller::App& app,
                                                          std::string_view name,
                                                          std::string_view kind,
