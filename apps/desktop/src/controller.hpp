@@ -23,6 +23,7 @@
 #include "app/preferences.hpp"
 #include "app/random_source.hpp"
 #include "app/shared_state.hpp"
+#include "app/user_name.hpp"
 #include "buddy/buddy_visits.hpp"
 #include "catalogue/catalog_triggers.hpp"
 #include "catalogue/updates.hpp"
@@ -32,10 +33,10 @@
 #include "charm/charms.hpp"
 #include "charm/overlay_callbacks.hpp"
 #include "charm/overlay_port.hpp"
+#include "greetings/countdown.hpp"
 #include "integration/desktop_port.hpp"
 #include "integration/links.hpp"
 #include "integration/shortcuts.hpp"
-#include "greetings/countdown.hpp"
 #include "photo/sharing.hpp"
 #include "saying/saying.hpp"
 #include "scoreboard/scoreboard.hpp"
@@ -86,8 +87,9 @@ struct AppOptions {
   std::function<bool(std::span<std::uint8_t>)> random_fill;
   // The computer's name for the install report (untidied).
   std::function<std::string()> computer_name;
-  // The user's full name as the account gives it; empty when none. Read when
-  // a greeting or a page needs it, never stored or sent.
+  // Looks up the user's full name as the account gives it; empty when none.
+  // Start-up runs it once on a thread of its own (App::account_name keeps
+  // the answer); never stored or sent.
   std::function<std::string()> user_name;
   // The user's pictures, download and home folders, where shared pictures go.
   std::function<sharing::UserFolders()> user_folders;
@@ -132,6 +134,8 @@ class App {
   buddy::Visits buddy_visits;
   // What the countdown tag shows, while it shows.
   CountdownState countdown;
+  // The user's full name, once start-up has read it.
+  user_name::KeptName account_name;
 
  private:
   friend std::expected<void, std::string> setup(App& app);

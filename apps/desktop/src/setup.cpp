@@ -66,6 +66,9 @@ std::expected<void, std::string> finish_setup(App& app) {
 }  // namespace
 
 std::expected<void, std::string> setup(App& app) {
+  // The account's name can take a network directory's time: greetings and
+  // pages ask for the kept answer and never wait for it.
+  app.threads.start([&app] { app.account_name.read(app.options.user_name); });
   // No dock on this desktop: the status-bar icon is the application's face.
   charm_catalog::install_cached_catalogue(app);
   own_charms::register_all(app.options.paths.own_charms);

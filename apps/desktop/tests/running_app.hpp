@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,11 @@ class RunningApp : public ::testing::Test {
                                                              options);
     auto ready = swaylet_desktop::controller::setup(*app);
     EXPECT_TRUE(ready.has_value()) << (ready ? "" : ready.error());
+    // The account's name is read on a thread of its own: a test knows it
+    // before it asks, unless the test is about that read.
+    if (wait_for_account_name) {
+      EXPECT_TRUE(app->account_name.wait_read(std::chrono::seconds(30)));
+    }
     overlay.calls.clear();
     desktop.events.clear();
     return *app;
@@ -112,6 +118,7 @@ class RunningApp : public ::testing::Test {
   }
 
   std::unique_ptr<TestHome> home;
+  bool wait_for_account_name = true;
   swaylet_desktop::controller::AppOptions options;
   std::int64_t unix_time = 1'780'000'000;
   std::int64_t utc_offset = 0;

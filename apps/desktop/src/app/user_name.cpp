@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "swaylet_core/text.hpp"
@@ -32,6 +33,30 @@ std::string account_full_name() {
       return "";
     return from_gecos(entry.pw_gecos);
   }
+}
+
+void KeptName::read(const std::function<std::string()>& lookup) {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::exchange(started_, true))
+      return;
+  }
+  std::string name = lookup();
+  {
+    std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+  }
+  finished_.notify_all();
+}
+
+std::string KeptName::get() const {
+  std::lock_guard lock(mutex_);
+  return name_.value_or(std::string());
+}
+
+bool KeptName::wait_read(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return finished_.wait_for(lock, limit, [this] { return name_.has_value(); });
 }
 
 }  // namespace swaylet_desktop::user_name

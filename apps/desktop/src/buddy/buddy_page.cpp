@@ -97,7 +97,7 @@ std::int64_t now_minute(controller::App& app) {
 }
 
 std::string person(controller::App& app) {
-  return swaylet_core::greetings::first_name(app.options.user_name());
+  return swaylet_core::greetings::first_name(app.account_name.get());
 }
 
 Json buddy_get(controller::App& app) {

@@ -41,7 +41,7 @@ LocalNow local_now(App& app) {
 }
 
 std::string first_name(App& app) {
-  return greetings::first_name(app.options.user_name());
+  return greetings::first_name(app.account_name.get());
 }
 
 // The country whose festivals count: the chosen one, else the user's own.

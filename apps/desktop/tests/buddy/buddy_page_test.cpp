@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "app/user_name.hpp"
 #include "buddy_character.hpp"
 #include "commands.hpp"
@@ -170,6 +174,28 @@ TEST_F(BuddyPage, PersonIsTheFirstWordOfTheAccountsName) {
     EXPECT_EQ(get().find("person")->as_string(), expected) << gecos;
     app.reset();
   }
+}
+
+TEST_F(BuddyPage, ASlowAccountDirectoryHoldsNeitherStartNorThePage) {
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  std::atomic<int> lookups{0};
+  std::thread::id looked_up_on;
+  options.user_name = [&] {
+    ++lookups;
+    looked_up_on = std::this_thread::get_id();
+    answered.wait();
+    return std::string("Priya Raman");
+  };
+  wait_for_account_name = false;
+  start();
+  EXPECT_EQ(get().find("person")->as_string(), "");
+  answer.set_value();
+  ASSERT_TRUE(app->account_name.wait_read(std::chrono::seconds(30)));
+  EXPECT_NE(looked_up_on, std::this_thread::get_id());
+  EXPECT_EQ(get().find("person")->as_string(), "Priya");
+  EXPECT_EQ(get().find("person")->as_string(), "Priya");
+  EXPECT_EQ(lookups.load(), 1);
 }
 
 TEST_F(BuddyPage, SaveInstallsTidiedSettingsAndKeepsMarks) {
