@@ -215,6 +215,10 @@ std::vector<Festival> all() {
   return calendar().copy();
 }
 
+std::uint64_t generation() {
+  return calendar().generation();
+}
+
 std::vector<Upcoming> upcoming(const std::vector<Festival>& list, std::string_view country,
                                std::int64_t today, std::optional<std::uint32_t> limit) {
   std::vector<Upcoming> out;

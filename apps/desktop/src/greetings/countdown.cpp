@@ -66,6 +66,37 @@ bool ensure_window(App& app) {
   return true;
 }
 
+// The festival the tag counts down to: the one worked out before while the
+// calendar, the day and the settings stay; otherwise worked out again (a
+// copy of the calendar, the zone's offset, the locale's country).
+const std::optional<CountdownPayload>& counted_festival(App& app,
+                                                        const CountdownSettings& settings) {
+  std::optional<CountdownTarget>& target = app.countdown.target;
+  const std::uint64_t calendar = swaylet_core::festivals::generation();
+  const std::int64_t now = app.options.unix_time();
+  if (target && target->calendar == calendar && target->settings == settings &&
+      target->from <= now && now < target->until)
+    return target->payload;
+
+  const std::int64_t offset = app.options.utc_offset();
+  const std::int64_t today = swaylet_core::local_time::local_day(now, offset);
+  swaylet_core::greetings::Greetings wanted;
+  wanted.festival_country = settings.festival_country;
+  wanted.festival_days = settings.festival_days;
+  std::optional<CountdownPayload> payload;
+  if (const auto next = next_festival(app, wanted, today)) {
+    (void)current_language(app);
+    payload = CountdownPayload{
+        next->festival.title(swaylet_core::i18n::Language::en),
+        std::string(swaylet_core::text::trim(next->festival.emoji)),
+        next->festival.date,
+    };
+  }
+  target =
+      CountdownTarget{calendar, settings, now, (today + 1) * 86'400 - offset, std::move(payload)};
+  return target->payload;
+}
+
 double whole(double value) {
   return static_cast<double>(swaylet_core::saturating_cast<std::int32_t>(std::round(value)));
 }
@@ -100,7 +131,10 @@ CountdownPlace place_countdown(const ScreenPoint& point, const std::vector<Displ
 }
 
 void countdown_tick(App& app) {
-  const auto settings = app.shared().with_state([](AppState& s) { return s.greetings; });
+  const auto settings = app.shared().with_state([](AppState& s) {
+    const swaylet_core::greetings::Greetings& g = s.greetings;
+    return CountdownSettings{g.festivals, g.festival_tag, g.festival_country, g.festival_days};
+  });
   if (!settings.festivals || !settings.festival_tag)
     return hide(app);
   const bool usable = app.shared().with_state(
@@ -114,21 +148,14 @@ void countdown_tick(App& app) {
   if (app.desktop.has_window(saying::kSayingLabel) &&
       app.desktop.window_visible(saying::kSayingLabel))
     return hide(app);
-  const std::int64_t today =
-      swaylet_core::local_time::local_day(app.options.unix_time(), app.options.utc_offset());
-  const auto next = next_festival(app, settings, today);
-  if (!next)
+  const std::optional<CountdownPayload> festival = counted_festival(app, settings);
+  if (!festival)
     return hide(app);
   const auto point = charm_screen_point(app);
   if (!point)
     return hide(app);
 
-  (void)current_language(app);
-  const CountdownPayload payload{
-      next->festival.title(swaylet_core::i18n::Language::en),
-      std::string(swaylet_core::text::trim(next->festival.emoji)),
-      next->festival.date,
-  };
+  const CountdownPayload payload = *festival;
   if (!ensure_window(app))
     return;
   const CountdownPlace place = place_countdown(*point, app.desktop.displays());

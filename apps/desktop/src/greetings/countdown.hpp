@@ -4,7 +4,9 @@
 // that counts down to the next festival while one is near. The one-second
 // tick decides whether it shows, builds it once, places it and sends it the
 // festival only when something changed; the view counts the seconds itself.
-// Main thread only, apart from the current countdown's copy.
+// The festival is worked out again only when the calendar, the local day or
+// the festival settings changed since. Main thread only, apart from the
+// current countdown's copy.
 
 #include <cstdint>
 #include <mutex>
@@ -54,6 +56,25 @@ struct CountdownShown {
   CountdownPlace place;
 };
 
+// The festival settings the tag depends on.
+struct CountdownSettings {
+  bool festivals = true;
+  bool festival_tag = true;
+  std::string festival_country;
+  std::uint32_t festival_days = 14;
+  friend bool operator==(const CountdownSettings&, const CountdownSettings&) = default;
+};
+
+// The festival worked out for a calendar, a local day and the settings: it
+// holds from `from` until `until` (Unix seconds, the end of that day).
+struct CountdownTarget {
+  std::uint64_t calendar = 0;
+  CountdownSettings settings;
+  std::int64_t from = 0;
+  std::int64_t until = 0;
+  std::optional<CountdownPayload> payload;
+};
+
 // The application's one current countdown. Its lock is never held together
 // with the state lock.
 struct CountdownState {
@@ -61,6 +82,8 @@ struct CountdownState {
   std::optional<CountdownShown> current;
   // The last creation failure written, so a failure that lasts is one line.
   std::string failure;
+  // Main thread only.
+  std::optional<CountdownTarget> target;
 };
 
 // The one-second tick.

@@ -183,6 +183,52 @@ TEST_F(CountdownTick, TheDayItselfStillShows) {
   EXPECT_EQ(json::write_compact(current()), kPayload);
 }
 
+// The zone's offset is read only when the festival is worked out again.
+TEST_F(CountdownTick, EachSecondOnlyCountsDownUntilTheCalendarTheDayOrTheSettingsChange) {
+  int worked_out = 0;
+  app->options.utc_offset = [&] {
+    ++worked_out;
+    return utc_offset;
+  };
+  const auto seconds = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ++unix_time;
+      tick();
+    }
+  };
+  seconds(120);
+  EXPECT_EQ(worked_out, 1);
+  EXPECT_EQ(json::write_compact(current()), kPayload);
+
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    const char* payload;  // null: the tag hides
+  };
+  const Change changes[] = {
+      {"a new calendar", [] { festivals::set_from({festival("holi", "Holi", kToday + 2, "")}); },
+       R"({"name":"Holi","emoji":"","date":"2026-05-31"})"},
+      {"a shorter window", [&] { with_greetings([](auto& g) { g.festival_days = 1; }); }, nullptr},
+      {"a longer one", [&] { with_greetings([](auto& g) { g.festival_days = 7; }); },
+       R"({"name":"Holi","emoji":"","date":"2026-05-31"})"},
+      {"another country", [&] { with_greetings([](auto& g) { g.festival_country = "IN"; }); },
+       R"({"name":"Holi","emoji":"","date":"2026-05-31"})"},
+      {"the next day", [&] { unix_time = (kToday + 3) * 86'400; }, nullptr},
+      {"the clock set back", [&] { unix_time = kToday * 86'400 + 10 * 3600; },
+       R"({"name":"Holi","emoji":"","date":"2026-05-31"})"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const int before = worked_out;
+    change.apply();
+    tick();
+    EXPECT_EQ(worked_out, before + 1);
+    EXPECT_EQ(json::write_compact(current()), change.payload ? change.payload : "null");
+    seconds(30);
+    EXPECT_EQ(worked_out, before + 1);
+  }
+}
+
 TEST_F(CountdownTick, AFailedCreationIsRetriedEachTickAndWrittenOnce) {
   desktop.refuse_window = "no display connection";
   ::testing::internal::CaptureStderr();

@@ -68,6 +68,9 @@ std::optional<std::int64_t> day_of(std::string_view text);
 void set_from(const json::Array& entries);
 // A copy of the calendar; empty before the first catalogue.
 std::vector<Festival> all();
+// Changes with every set_from: what was worked out from all() holds while
+// this stays the same.
+std::uint64_t generation();
 
 struct Upcoming {
   Festival festival;

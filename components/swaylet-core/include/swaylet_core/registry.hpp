@@ -5,6 +5,7 @@
 // destroyed after the lock is released); readers copy under the read lock and
 // never hold it across a call.
 
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -23,8 +24,17 @@ class Registry {
     {
       std::unique_lock lock(mutex_);
       std::swap(value_, next);
+      ++generation_;
     }
     // `next` now holds the old value and is released here, outside the lock.
+  }
+
+  // How many times the value was replaced: a reader that keeps what it
+  // worked out from the value knows when to work it out again without
+  // copying the value.
+  std::uint64_t generation() const {
+    std::shared_lock lock(mutex_);
+    return generation_;
   }
 
   T copy() const {
@@ -43,6 +53,7 @@ class Registry {
  private:
   mutable std::shared_mutex mutex_;
   T value_{};
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace swaylet_core
