@@ -14,9 +14,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "swaylet_core/numeric.hpp"
@@ -36,23 +39,21 @@ constexpr int kMaxNestedSvg = 4;
 constexpr std::size_t kMaxDocumentBytes = std::size_t{32} << 20;
 
 constexpr const char* kXlinkNs = "http://www.w3.org/1999/xlink";
-// Drawing time is bounded before librsvg starts, since it cannot be stopped
-// once it draws (a charm picture is drawn whenever the charm is shown). Past
-// a few octaves turbulence adds nothing visible.
+// Past a few octaves turbulence adds nothing visible; more would only cost.
 constexpr long kMaxOctaves = 8;
-// Filter work: each primitive's weight (octaves of turbulence, cells of a
-// convolution or morphology kernel, 1 for the rest) times the times it is
-// applied, per pixel drawn. At the largest picture (2048 pixels a side) this
-// allows a few turbulences; at a charm's usual size, hundreds.
-constexpr double kMaxFilterWork = 4.0e8;
-// Elements: far above any charm picture.
-constexpr std::size_t kMaxElements = 100'000;
+// A CSS filter function (blur(), drop-shadow(), ...) is a few primitives.
+constexpr double kFilterFunctionWeight = 5.0;
+// References within references, and elements within elements, deeper than
+// this are refused: counting them would take the stack, and no picture needs
+// them.
+constexpr int kMaxCountingDepth = 1024;
 
-// What the filtered document will cost to draw.
-struct DrawingCost {
-  std::size_t elements = 0;
-  double filter_weight = 0.0;  // summed over the filter primitives
-  std::size_t filtered = 0;    // elements that apply a filter
+// What the nested pictures of an image or feImage element cost, by element.
+using NestedCosts = std::unordered_map<xmlNodePtr, DrawingCost>;
+
+struct Filtered {
+  std::string text;
+  DrawingCost cost;
 };
 
 bool equals(const xmlChar* text, const char* literal) {
@@ -172,8 +173,7 @@ DataUrl read_data_url(std::string_view url) {
   return {Embedded::Svg, std::move(decoded)};
 }
 
-std::expected<std::string, SvgError> filter_document(std::string_view text, int depth,
-                                                     DrawingCost& cost);
+std::expected<Filtered, SvgError> filter_document(std::string_view text, int depth);
 
 // True when a value names something outside this document through url(...): librsvg would load
 // a data: URL there as a whole other document, unfiltered.
@@ -242,7 +242,7 @@ bool style_sheet_is_self_contained(xmlNodePtr style) {
 
 // Keeps an image or feImage element only when every reference it holds is a nested SVG picture
 // (filtered and re-encoded) or, for feImage, a fragment of this document.
-bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth, DrawingCost& cost) {
+bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth, NestedCosts& nested_costs) {
   for (xmlAttrPtr attribute = element->properties; attribute != nullptr;
        attribute = attribute->next) {
     const bool href = equals(attribute->name, "href") &&
@@ -261,12 +261,15 @@ bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth, DrawingC
     if (data.kind != Embedded::Svg || depth >= kMaxNestedSvg) {
       return false;
     }
-    auto nested = filter_document(data.svg, depth + 1, cost);
+    auto nested = filter_document(data.svg, depth + 1);
     if (!nested) {
       return false;
     }
+    DrawingCost& cost = nested_costs[element];
+    cost.elements += nested->cost.elements;
+    cost.filter_weight += nested->cost.filter_weight;
     const std::unique_ptr<gchar, GFreeDeleter> encoded(
-        g_base64_encode(reinterpret_cast<const guchar*>(nested->data()), nested->size()));
+        g_base64_encode(reinterpret_cast<const guchar*>(nested->text.data()), nested->text.size()));
     const std::string replacement = std::string("data:image/svg+xml;base64,") + encoded.get();
     // Replaces the value of this same attribute node, so the walk over the list goes on safely.
     xmlSetNsProp(element, attribute->ns, attribute->name,
@@ -275,7 +278,7 @@ bool keep_picture(xmlNodePtr element, bool fragment_allowed, int depth, DrawingC
   return true;
 }
 
-bool keep_element(xmlNodePtr element, int depth, DrawingCost& cost) {
+bool keep_element(xmlNodePtr element, int depth, NestedCosts& nested_costs) {
   if (element->ns != nullptr) {
     const auto* ns = reinterpret_cast<const char*>(element->ns->href);
     if (std::strncmp(ns, "http://www.w3.org/2001/XInclude", 31) == 0 ||
@@ -300,10 +303,10 @@ bool keep_element(xmlNodePtr element, int depth, DrawingCost& cost) {
     xmlRemoveProp(language);  // settled here, so librsvg's locale plays no part
   }
   if (equals(element->name, "image")) {
-    return keep_picture(element, false, depth, cost);
+    return keep_picture(element, false, depth, nested_costs);
   }
   if (equals(element->name, "feImage")) {
-    return keep_picture(element, true, depth, cost);
+    return keep_picture(element, true, depth, nested_costs);
   }
   return true;
 }
@@ -323,50 +326,25 @@ long whole_attribute(xmlNodePtr element, const char* name, long fallback) {
   return static_cast<long>(std::clamp(number, -1e9, 1e9));
 }
 
-// Adds a kept element to the cost, clamping turbulence octaves on the way.
-void count_cost(xmlNodePtr element, DrawingCost& cost) {
-  ++cost.elements;
-  if (xmlHasProp(element, BAD_CAST "filter") != nullptr) {
-    ++cost.filtered;
-  } else if (const std::unique_ptr<xmlChar, XmlFreeDeleter> style(
-                 xmlGetProp(element, BAD_CAST "style"));
-             style && lower(reinterpret_cast<const char*>(style.get())).find("filter") !=
-                          std::string::npos) {
-    ++cost.filtered;
+// Turbulence beyond kMaxOctaves octaves is drawn with kMaxOctaves.
+void cap_octaves(xmlNodePtr element) {
+  if (equals(element->name, "feTurbulence") &&
+      whole_attribute(element, "numOctaves", 1) > kMaxOctaves) {
+    xmlSetProp(element, BAD_CAST "numOctaves", BAD_CAST std::to_string(kMaxOctaves).c_str());
   }
-  const auto* name = reinterpret_cast<const char*>(element->name);
-  if (name == nullptr || std::strncmp(name, "fe", 2) != 0) {
-    return;
-  }
-  double weight = 1.0;
-  if (equals(element->name, "feTurbulence")) {
-    const long octaves = whole_attribute(element, "numOctaves", 1);
-    if (octaves > kMaxOctaves) {
-      xmlSetProp(element, BAD_CAST "numOctaves", BAD_CAST std::to_string(kMaxOctaves).c_str());
-    }
-    weight = static_cast<double>(std::clamp(octaves, 1L, kMaxOctaves));
-  } else if (equals(element->name, "feConvolveMatrix")) {
-    // "order" is one number or two; either way a square of the first bounds it.
-    const double order = static_cast<double>(std::max(whole_attribute(element, "order", 3), 1L));
-    weight = order * order;
-  } else if (equals(element->name, "feMorphology")) {
-    const double radius = static_cast<double>(std::max(whole_attribute(element, "radius", 0), 0L));
-    weight = (2.0 * radius + 1.0) * (2.0 * radius + 1.0);
-  }
-  cost.filter_weight += weight;
 }
 
-void filter_children(xmlNodePtr parent, int depth, DrawingCost& cost) {
+void filter_children(xmlNodePtr parent, int depth, NestedCosts& nested_costs) {
   xmlNodePtr child = parent->children;
   while (child != nullptr) {
     xmlNodePtr next = child->next;
     bool keep = true;
     switch (child->type) {
       case XML_ELEMENT_NODE:
-        keep = keep_element(child, depth, cost);
+        keep = keep_element(child, depth, nested_costs);
         if (keep) {
-          count_cost(child, cost);
-          filter_children(child, depth, cost);
+          cap_octaves(child);
+          filter_children(child, depth, nested_costs);
         }
         break;
       case XML_PI_NODE:  // xml-stylesheet would fetch a style sheet
@@ -386,8 +364,240 @@ void filter_children(xmlNodePtr parent, int depth, DrawingCost& cost) {
   }
 }
 
-std::expected<std::string, SvgError> filter_document(std::string_view text, int depth,
-                                                     DrawingCost& cost) {
+// One filter primitive's weight: the octaves of a turbulence, the cells of a
+// convolution's or morphology's kernel, 1 for the rest.
+double primitive_weight(xmlNodePtr primitive) {
+  if (equals(primitive->name, "feTurbulence")) {
+    return static_cast<double>(
+        std::clamp(whole_attribute(primitive, "numOctaves", 1), 1L, kMaxOctaves));
+  }
+  if (equals(primitive->name, "feConvolveMatrix")) {
+    // "order" is one number or two; either way a square of the first bounds it.
+    const double order = static_cast<double>(std::max(whole_attribute(primitive, "order", 3), 1L));
+    return order * order;
+  }
+  if (equals(primitive->name, "feMorphology")) {
+    const double radius =
+        static_cast<double>(std::max(whole_attribute(primitive, "radius", 0), 0L));
+    return (2.0 * radius + 1.0) * (2.0 * radius + 1.0);
+  }
+  return 1.0;
+}
+
+bool is_element(xmlNodePtr node) {
+  return node != nullptr && node->type == XML_ELEMENT_NODE;
+}
+
+// Elements whose content is drawn only where something refers to them.
+bool is_definition(xmlNodePtr element) {
+  for (const char* name : {"defs", "symbol", "clipPath", "mask", "pattern", "marker",
+                           "linearGradient", "radialGradient", "filter"}) {
+    if (equals(element->name, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The ids that url(#id) names in a value, in order.
+std::vector<std::string> url_targets(std::string_view value) {
+  std::vector<std::string> targets;
+  const std::string lowered = lower(value);
+  for (std::size_t at = lowered.find("url("); at != std::string::npos;
+       at = lowered.find("url(", at + 4)) {
+    std::size_t i = at + 4;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '"' || value[i] == '\'')) {
+      ++i;
+    }
+    if (i >= value.size() || value[i] != '#') {
+      continue;
+    }
+    const std::size_t from = i + 1;
+    std::size_t to = from;
+    while (to < value.size() && value[to] != ')' && value[to] != '"' && value[to] != '\'' &&
+           value[to] != ' ') {
+      ++to;
+    }
+    targets.emplace_back(value.substr(from, to - from));
+  }
+  return targets;
+}
+
+// CSS functions of a filter value other than url(), such as blur().
+std::size_t filter_functions(std::string_view value) {
+  std::size_t count = 0;
+  for (std::size_t at = value.find('('); at != std::string_view::npos;
+       at = value.find('(', at + 1)) {
+    const std::string before = lower(value.substr(0, at));
+    if (!before.ends_with("url")) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Counts what drawing a filtered document costs (see DrawingCost): an
+// element's cost is its own, its children's and what its references draw,
+// each worked out once.
+class CostCounter {
+ public:
+  CostCounter(xmlDocPtr doc, const NestedCosts& nested) : nested_(nested) {
+    index(xmlDocGetRootElement(doc));
+    for (const auto& [name, elements] : ids_) {
+      for (xmlNodePtr element : elements) {
+        if (equals(element->name, "filter")) {
+          heaviest_filter_ = std::max(heaviest_filter_, primitives(element));
+        }
+      }
+    }
+  }
+
+  DrawingCost total(xmlDocPtr doc) { return cost_of(xmlDocGetRootElement(doc), 0); }
+
+ private:
+  void index(xmlNodePtr element) {
+    for (; element != nullptr; element = element->next) {
+      if (!is_element(element)) {
+        continue;
+      }
+      if (const std::unique_ptr<xmlChar, XmlFreeDeleter> id(xmlGetProp(element, BAD_CAST "id"));
+          id) {
+        ids_[reinterpret_cast<const char*>(id.get())].push_back(element);
+      }
+      if (equals(element->name, "style")) {
+        const std::unique_ptr<xmlChar, XmlFreeDeleter> css(xmlNodeGetContent(element));
+        // A style sheet may give any element a filter.
+        if (css &&
+            lower(reinterpret_cast<const char*>(css.get())).find("filter") != std::string::npos) {
+          styled_filters_ = true;
+        }
+      }
+      index(element->children);
+    }
+  }
+
+  double primitives(xmlNodePtr filter) const {
+    double weight = 0.0;
+    for (xmlNodePtr child = filter->children; child != nullptr; child = child->next) {
+      const auto* name = reinterpret_cast<const char*>(child->name);
+      if (is_element(child) && name != nullptr && std::strncmp(name, "fe", 2) == 0) {
+        weight += primitive_weight(child);
+      }
+    }
+    return weight;
+  }
+
+  // What drawing the element with `id` costs; the dearest when several
+  // elements share the id.
+  DrawingCost cost_of_id(std::string_view id, int depth) {
+    DrawingCost dearest;
+    if (const auto found = ids_.find(std::string(id)); found != ids_.end()) {
+      for (xmlNodePtr element : found->second) {
+        const DrawingCost cost = cost_of(element, depth);
+        dearest.elements = std::max(dearest.elements, cost.elements);
+        dearest.filter_weight = std::max(dearest.filter_weight, cost.filter_weight);
+      }
+    }
+    return dearest;
+  }
+
+  double filter_weight_of(std::string_view value) {
+    double weight = kFilterFunctionWeight * static_cast<double>(filter_functions(value));
+    for (const std::string& id : url_targets(value)) {
+      double heaviest = 0.0;
+      if (const auto found = ids_.find(id); found != ids_.end()) {
+        for (xmlNodePtr element : found->second) {
+          if (equals(element->name, "filter")) {
+            heaviest = std::max(heaviest, primitives(element));
+          }
+        }
+      }
+      weight += heaviest;
+    }
+    return weight;
+  }
+
+  DrawingCost cost_of(xmlNodePtr element, int depth) {
+    if (depth > kMaxCountingDepth) {
+      return {std::numeric_limits<double>::infinity(), 0.0};
+    }
+    if (const auto known = known_.find(element); known != known_.end()) {
+      return known->second;
+    }
+    // A reference back to an element being counted is a cycle, which is not drawn.
+    if (!counting_.insert(element).second) {
+      return {};
+    }
+    DrawingCost cost{1.0, 0.0};
+    const auto add = [&cost](const DrawingCost& more) {
+      cost.elements += more.elements;
+      cost.filter_weight += more.filter_weight;
+    };
+    if (const auto nested = nested_.find(element); nested != nested_.end()) {
+      add(nested->second);
+    }
+    bool filtered = false;
+    for (xmlAttrPtr attribute = element->properties; attribute != nullptr;
+         attribute = attribute->next) {
+      const std::string value = attribute_value(attribute);
+      if (is_href(attribute)) {
+        const std::string_view target = trim(value);
+        if (target.starts_with('#')) {
+          add(cost_of_id(target.substr(1), depth + 1));
+        }
+      } else if (equals(attribute->name, "filter")) {
+        filtered = true;
+        cost.filter_weight += filter_weight_of(value);
+      } else if (equals(attribute->name, "style")) {
+        for (std::string_view rest = value; !rest.empty();) {
+          const std::size_t end = std::min(rest.find(';'), rest.size());
+          const std::string_view declaration = rest.substr(0, end);
+          rest.remove_prefix(std::min(end + 1, rest.size()));
+          const std::size_t colon = declaration.find(':');
+          if (colon != std::string_view::npos &&
+              lower(trim(declaration.substr(0, colon))) == "filter") {
+            filtered = true;
+            cost.filter_weight += filter_weight_of(declaration.substr(colon + 1));
+          } else {
+            for (const std::string& id : url_targets(declaration)) {
+              add(cost_of_id(id, depth + 1));
+            }
+          }
+        }
+      } else {
+        for (const std::string& id : url_targets(value)) {
+          add(cost_of_id(id, depth + 1));
+        }
+      }
+    }
+    if (!filtered && styled_filters_) {
+      cost.filter_weight += heaviest_filter_;
+    }
+    for (xmlNodePtr child = element->children; child != nullptr; child = child->next) {
+      if (!is_element(child)) {
+        continue;
+      }
+      // A definition is drawn where it is referenced, not where it stands.
+      if (is_definition(child)) {
+        cost.elements += 1.0;
+      } else {
+        add(cost_of(child, depth + 1));
+      }
+    }
+    counting_.erase(element);
+    known_.emplace(element, cost);
+    return cost;
+  }
+
+  const NestedCosts& nested_;
+  std::unordered_map<std::string, std::vector<xmlNodePtr>> ids_;
+  std::unordered_map<xmlNodePtr, DrawingCost> known_;
+  std::unordered_set<xmlNodePtr> counting_;
+  bool styled_filters_ = false;
+  double heaviest_filter_ = 0.0;
+};
+
+std::expected<Filtered, SvgError> filter_document(std::string_view text, int depth) {
   if (text.size() > kMaxDocumentBytes) {
     return std::unexpected(SvgError::invalid("document too large"));
   }
@@ -410,11 +620,13 @@ std::expected<std::string, SvgError> filter_document(std::string_view text, int 
     xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(dtd));
     xmlFreeDtd(dtd);
   }
-  filter_children(reinterpret_cast<xmlNodePtr>(doc.get()), depth, cost);
+  NestedCosts nested_costs;
+  filter_children(reinterpret_cast<xmlNodePtr>(doc.get()), depth, nested_costs);
   xmlNodePtr root = xmlDocGetRootElement(doc.get());
   if (root == nullptr) {
     return std::unexpected(SvgError::invalid("no root element"));
   }
+  const DrawingCost cost = CostCounter(doc.get(), nested_costs).total(doc.get());
   xmlChar* memory = nullptr;
   int size = 0;
   xmlDocDumpMemoryEnc(doc.get(), &memory, &size, "UTF-8");
@@ -422,7 +634,8 @@ std::expected<std::string, SvgError> filter_document(std::string_view text, int 
   if (memory == nullptr || size < 0) {
     return std::unexpected(SvgError::invalid("cannot write the filtered document"));
   }
-  return std::string(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
+  return Filtered{
+      std::string(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size)), cost};
 }
 
 struct ObjectDeleter {
@@ -462,6 +675,14 @@ std::pair<double, double> document_size(RsvgHandle* handle) {
 
 }  // namespace
 
+std::expected<DrawingCost, SvgError> drawing_cost(std::string_view text) {
+  auto filtered = filter_document(text, 0);
+  if (!filtered) {
+    return std::unexpected(filtered.error());
+  }
+  return filtered->cost;
+}
+
 std::string SvgError::text() const {
   if (kind == Kind::Invalid) {
     return fmt::format("invalid SVG: {}", message);
@@ -473,17 +694,17 @@ std::expected<Bitmap, SvgError> rasterize_svg(std::string_view text, std::uint32
   if (longest_side < 1 || longest_side > kMaxSvgSide) {
     return std::unexpected(SvgError::bad_size());
   }
-  DrawingCost cost;
-  auto filtered = filter_document(text, 0, cost);
+  auto filtered = filter_document(text, 0);
   if (!filtered) {
     return std::unexpected(filtered.error());
   }
-  if (cost.elements > kMaxElements) {
-    return std::unexpected(SvgError::invalid("too many elements"));
+  const DrawingCost cost = filtered->cost;
+  if (!(cost.elements <= kMaxDrawnElements)) {
+    return std::unexpected(SvgError::invalid("too many elements to draw"));
   }
   GError* raw_error = nullptr;
   const std::unique_ptr<RsvgHandle, ObjectDeleter> handle(rsvg_handle_new_from_data(
-      reinterpret_cast<const guint8*>(filtered->data()), filtered->size(), &raw_error));
+      reinterpret_cast<const guint8*>(filtered->text.data()), filtered->text.size(), &raw_error));
   const std::unique_ptr<GError, ErrorDeleter> load_error(raw_error);
   if (!handle) {
     return std::unexpected(
@@ -505,9 +726,9 @@ std::expected<Bitmap, SvgError> rasterize_svg(std::string_view text, std::uint32
   if (pixel_width > 536'870'911U || pixel_height > 536'870'911U) {
     return std::unexpected(SvgError::bad_size());
   }
-  const double pixels = static_cast<double>(pixel_width) * static_cast<double>(pixel_height);
-  if (cost.filter_weight * static_cast<double>(std::max<std::size_t>(cost.filtered, 1)) * pixels >
-      kMaxFilterWork) {
+  const double pixels = std::max(
+      static_cast<double>(pixel_width) * static_cast<double>(pixel_height), kMinFilterPixels);
+  if (!(cost.filter_weight * pixels <= kMaxFilterWork)) {
     return std::unexpected(SvgError::invalid("filters too costly to draw"));
   }
 

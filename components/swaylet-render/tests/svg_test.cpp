@@ -217,6 +217,130 @@ TEST(RasterizeSvg, FiltersBeyondTheDrawingBudgetAreRefused) {
   }
 }
 
+// A document drawing `shape` through `levels` nested groups of `fan_out` uses each.
+std::string fanned_out(const std::string& shape, int levels, int fan_out) {
+  std::string svg =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")svg"
+      R"svg( width="100" height="100"><defs><filter id="f"><feGaussianBlur stdDeviation="2"/>)svg"
+      R"svg(</filter><g id="l0">)svg" +
+      shape + "</g>";
+  for (int level = 1; level <= levels; ++level) {
+    svg += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int i = 0; i < fan_out; ++i) {
+      svg += "<use xlink:href=\"#l" + std::to_string(level - 1) + "\"/>";
+    }
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#l" + std::to_string(levels) + "\"/></svg>";
+}
+
+TEST(DrawingCost, CountsWhatIsDrawnAsOftenAsItIsDrawn) {
+  const std::string plain = R"svg(<rect width="10" height="10"/>)svg";
+  const std::string filtered = R"svg(<rect width="10" height="10" filter="url(#f)"/>)svg";
+  const std::string styled = R"svg(<rect width="10" height="10" style="filter:url(#f)"/>)svg";
+  struct Case {
+    std::string name;
+    std::string svg;
+    // Every element each time it is drawn, the document's svg, defs and use among them.
+    double elements;
+    double filter_weight;
+  };
+  const std::vector<Case> cases{
+      {"one shape", fanned_out(plain, 0, 1), 5, 0},
+      {"ten uses", fanned_out(plain, 1, 10), 34, 0},
+      {"uses of uses multiply", fanned_out(plain, 3, 10), 3224, 0},
+      {"a filtered shape drawn once", fanned_out(filtered, 0, 1), 5, 1},
+      {"filters under uses", fanned_out(filtered, 2, 10), 324, 100},
+      {"filters set by style under uses", fanned_out(styled, 2, 10), 324, 100},
+      {"ten thousand filtered drawings", fanned_out(filtered, 4, 10), 32224, 10000},
+      // A pattern is drawn again by each shape it fills.
+      {"paint servers",
+       R"svg(<svg xmlns="http://www.w3.org/2000/svg"><defs><pattern id="p">)svg"
+       R"svg(<rect/><rect/><rect/></pattern></defs><rect fill="url(#p)"/>)svg"
+       R"svg(<rect style="fill: url('#p')"/></svg>)svg",
+       12, 0},
+      // A use of itself draws nothing more.
+      {"a cycle",
+       R"svg(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#a"/></g></svg>)svg", 3,
+       0},
+      // A CSS filter function costs a few primitives.
+      {"filter functions",
+       R"svg(<svg xmlns="http://www.w3.org/2000/svg"><rect filter="blur(2) drop-shadow(1 1 2)"/>)svg"
+       R"svg(</svg>)svg",
+       2, 10},
+  };
+  for (const Case& c : cases) {
+    const auto cost = swaylet_render::svg::drawing_cost(c.svg);
+    ASSERT_TRUE(cost.has_value()) << c.name << ": " << cost.error().text();
+    EXPECT_EQ(cost->elements, c.elements) << c.name;
+    EXPECT_EQ(cost->filter_weight, c.filter_weight) << c.name;
+  }
+}
+
+TEST(DrawingCost, NestedPicturesCountWhereTheyAreDrawn) {
+  // A nested picture drawing a filtered shape, drawn 100 times by uses.
+  const std::string inner =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><filter id="g">)svg"
+      R"svg(<feGaussianBlur stdDeviation="1"/></filter><rect width="9" height="9" filter="url(#g)"/>)svg"
+      R"svg(</svg>)svg";
+  std::string encoded;
+  for (const char c : inner) {
+    encoded += c == '<'   ? "%3C"
+               : c == '>' ? "%3E"
+               : c == '"' ? "%22"
+               : c == '#' ? "%23"
+                          : std::string(1, c);
+  }
+  const std::string image =
+      R"svg(<image width="10" height="10" xlink:href="data:image/svg+xml,)svg" + encoded + "\"/>";
+  const auto cost = swaylet_render::svg::drawing_cost(fanned_out(image, 2, 10));
+  ASSERT_TRUE(cost.has_value()) << cost.error().text();
+  EXPECT_EQ(cost->filter_weight, 100);
+}
+
+TEST(RasterizeSvg, APictureDrawingOneFilteredShapeTenThousandTimesIsRefusedAtOnce) {
+  // About 1 KB: ten levels of ten uses, four deep.
+  const std::string heavy =
+      fanned_out(R"svg(<circle cx="50" cy="50" r="30" fill="red" filter="url(#f)"/>)svg", 4, 10);
+  ASSERT_LT(heavy.size(), 1500u);
+  for (const std::uint32_t side : {1u, 62u, 2048u}) {
+    const auto bitmap = rasterize_svg(heavy, side);
+    ASSERT_FALSE(bitmap.has_value()) << side;
+    EXPECT_EQ(bitmap.error().kind, SvgError::Kind::Invalid);
+  }
+  struct Case {
+    std::string name;
+    std::string svg;
+    std::uint32_t side;
+    std::string refusal;  // empty: drawn
+  };
+  const std::string circle = R"svg(<circle cx="50" cy="50" r="30" fill="red"/>)svg";
+  const std::string blurred =
+      R"svg(<circle cx="50" cy="50" r="30" fill="red" filter="url(#f)"/>)svg";
+  const std::vector<Case> cases{
+      {"a hundred shapes through uses", fanned_out(circle, 2, 10), 64, ""},
+      {"ten thousand shapes through uses", fanned_out(circle, 4, 10), 64,
+       "invalid SVG: too many elements to draw"},
+      {"ten filtered shapes through uses", fanned_out(blurred, 1, 10), 64, ""},
+      {"a thousand filtered shapes through uses", fanned_out(blurred, 3, 10), 64,
+       "invalid SVG: filters too costly to draw"},
+      // The same hundred filtered drawings cost more on a larger picture.
+      {"a hundred filtered shapes, small", fanned_out(blurred, 2, 10), 64, ""},
+      {"a hundred filtered shapes, large", fanned_out(blurred, 2, 10), 512,
+       "invalid SVG: filters too costly to draw"},
+  };
+  for (const Case& c : cases) {
+    const auto bitmap = rasterize_svg(c.svg, c.side);
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(bitmap.has_value()) << c.name << ": " << bitmap.error().text();
+      EXPECT_EQ(at(*bitmap, bitmap->width / 2, bitmap->height / 2), Colour::Red) << c.name;
+    } else {
+      ASSERT_FALSE(bitmap.has_value()) << c.name;
+      EXPECT_EQ(bitmap.error().text(), c.refusal) << c.name;
+    }
+  }
+}
+
 TEST(RasterizeSvg, StyleSheetInstructionsAreIgnored) {
   const auto bitmap = rasterize_svg(fixture("stylesheet-pi.svg"), 20);
   ASSERT_TRUE(bitmap.has_value()) << bitmap.error().text();
