@@ -1,6 +1,7 @@
 // swaylet-worker: the program's helper process (see
-// swaylet_platform/x11/worker_process.hpp), which draws SVG pictures and
-// makes the server client's transfers. It reads requests on its standard
+// swaylet_platform/x11/worker_process.hpp), which draws SVG pictures (each
+// within the time limit its request gives) and makes the server client's
+// transfers. It reads requests on its standard
 // input, answers each on its standard output, and ends when its input closes
 // or after a while without a request (the first argument, in milliseconds,
 // replaces the usual 25 s).
@@ -12,11 +13,15 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "curl_transport.hpp"
@@ -82,11 +87,51 @@ bool write_answer(const worker_frame::Message& answer) {
   return true;
 }
 
+// librsvg cannot be stopped once it draws: past the drawing's time limit
+// this watch answers that it took too long and ends the helper (the program
+// starts another for its next request).
+class DrawingWatch {
+ public:
+  explicit DrawingWatch(std::chrono::milliseconds limit)
+      : thread_([this, limit] { watch(limit); }) {}
+  DrawingWatch(const DrawingWatch&) = delete;
+  DrawingWatch& operator=(const DrawingWatch&) = delete;
+  // The drawing ended in time: the watch ends before its answer goes.
+  ~DrawingWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  void watch(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (finished_.wait_for(lock, limit, [this] { return done_; }))
+      return;
+    // Still holding the lock: the drawing's own answer can never follow.
+    write_answer(svg_wire::error_answer(svg_wire::kTooLongText));
+    std::_Exit(0);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 worker_frame::Message draw(const worker_frame::Message& message) {
   const auto request = svg_wire::read_request(message);
   if (!request)
     return svg_wire::error_answer(request.error());
-  const auto picture = swaylet_render::svg::rasterize_svg(request->svg, request->longest_side);
+  std::expected<swaylet_render::svg::Bitmap, swaylet_render::svg::SvgError> picture =
+      std::unexpected(swaylet_render::svg::SvgError::bad_size());
+  {
+    const DrawingWatch watch(request->time_limit);
+    picture = swaylet_render::svg::rasterize_svg(request->svg, request->longest_side);
+  }
   if (!picture)
     return svg_wire::error_answer(picture.error().text());
   return svg_wire::picture_answer(*picture);

@@ -1,5 +1,6 @@
 #include "swaylet_platform/svg_wire.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,7 @@ namespace {
 constexpr std::string_view kNotAPicture = "the helper's answer is not a picture";
 // Room for an error text beside the pixels.
 constexpr std::size_t kTextBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kLongestLimit{600'000};
 
 std::optional<std::uint32_t> number(std::string_view text) {
   std::uint32_t value = 0;
@@ -22,17 +24,21 @@ std::optional<std::uint32_t> number(std::string_view text) {
 
 }  // namespace
 
-worker_frame::Message request(std::string_view svg, std::uint32_t longest_side) {
-  return {std::string(kOperation), std::string(svg), std::to_string(longest_side)};
+worker_frame::Message request(std::string_view svg, std::uint32_t longest_side,
+                              std::chrono::milliseconds time_limit) {
+  const auto limit = std::clamp(time_limit, std::chrono::milliseconds(1), kLongestLimit);
+  return {std::string(kOperation), std::string(svg), std::to_string(longest_side),
+          std::to_string(limit.count())};
 }
 
 std::expected<DrawRequest, std::string> read_request(const worker_frame::Message& message) {
-  if (message.size() != 3 || message[0] != kOperation)
+  if (message.size() != 4 || message[0] != kOperation)
     return std::unexpected("not a drawing request");
   const auto side = number(message[2]);
-  if (!side)
+  const auto limit = number(message[3]);
+  if (!side || !limit || *limit == 0 || *limit > kLongestLimit.count())
     return std::unexpected("not a drawing request");
-  return DrawRequest{message[1], *side};
+  return DrawRequest{message[1], *side, std::chrono::milliseconds(*limit)};
 }
 
 worker_frame::Message picture_answer(const swaylet_render::svg::Bitmap& picture) {
@@ -50,20 +56,23 @@ worker_frame::Limits answer_limits(std::uint32_t longest_side) {
   return {.max_fields = 4, .max_bytes = side * side * sizeof(std::uint32_t) + kTextBytes};
 }
 
-std::expected<swaylet_render::svg::Bitmap, std::string> read_answer(
+std::expected<swaylet_render::svg::Bitmap, DrawError> read_answer(
     const worker_frame::Message& answer, std::uint32_t longest_side) {
+  const auto not_a_picture = [] {
+    return std::unexpected(DrawError{std::string(kNotAPicture), false});
+  };
   if (answer.size() == 2 && answer[0] == "error" && !answer[1].empty())
-    return std::unexpected(answer[1]);
+    return std::unexpected(DrawError{answer[1], true});
   if (answer.size() != 4 || answer[0] != "ok")
-    return std::unexpected(std::string(kNotAPicture));
+    return not_a_picture();
   const auto width = number(answer[1]);
   const auto height = number(answer[2]);
   if (!width || !height || *width == 0 || *height == 0 || *width > longest_side ||
       *height > longest_side)
-    return std::unexpected(std::string(kNotAPicture));
+    return not_a_picture();
   const std::size_t count = std::size_t{*width} * *height;
   if (answer[3].size() != count * sizeof(std::uint32_t))
-    return std::unexpected(std::string(kNotAPicture));
+    return not_a_picture();
   swaylet_render::svg::Bitmap picture;
   picture.width = *width;
   picture.height = *height;

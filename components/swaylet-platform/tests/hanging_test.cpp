@@ -22,10 +22,10 @@ TEST(Hanging, TheBuiltInStarHangsWithItsPictureAtTheLookedForScale) {
     ASSERT_TRUE(hanging) << hanging.error();
     EXPECT_EQ(hanging->id, "lucky-star");
     EXPECT_FLOAT_EQ(hanging->measures.charm_size, star->manifest.size * scale);
-    const auto picture = hanging->picture(96);
+    ASSERT_TRUE(hanging->picture.draw);
+    const auto picture = hanging->picture.draw(96, {});
     ASSERT_TRUE(picture) << picture.error();
-    ASSERT_TRUE(picture->has_value());
-    EXPECT_EQ(std::max((*picture)->width, (*picture)->height), 96u);
+    EXPECT_EQ(std::max(picture->width, picture->height), 96u);
   }
 }
 
@@ -43,11 +43,11 @@ TEST(Hanging, AnEmojiCharmDrawsTheChosenEmojiOrTheDefault) {
   const auto unknown =
       make(*emoji_charm, Look{.emoji = "not an emoji", .size_scale = 1.4f, .cord_scale = 0.5f}, 1);
   ASSERT_TRUE(chosen && unknown);
-  const auto a = chosen->picture(64);
-  const auto b = unknown->picture(64);
-  ASSERT_TRUE(a && b && a->has_value() && b->has_value());
+  const auto a = chosen->picture.draw(64, {});
+  const auto b = unknown->picture.draw(64, {});
+  ASSERT_TRUE(a && b);
   // The unknown emoji falls back to the default, which is another picture.
-  EXPECT_NE((*a)->pixels, (*b)->pixels);
+  EXPECT_NE(a->pixels, b->pixels);
 
   // Any other charm without a picture is a plain disc, whatever emoji was chosen.
   emoji_charm->manifest.id = "not-the-emoji-charm";
@@ -55,7 +55,7 @@ TEST(Hanging, AnEmojiCharmDrawsTheChosenEmojiOrTheDefault) {
       make(*emoji_charm,
            Look{.emoji = std::string(rows[1].emoji), .size_scale = 1.4f, .cord_scale = 0.5f}, 1);
   ASSERT_TRUE(other);
-  EXPECT_FALSE(other->picture);
+  EXPECT_FALSE(other->picture.draw);
 }
 
 TEST(Hanging, ScalesThatDoNotValidateBuildNothing) {
@@ -85,14 +85,14 @@ TEST(Hanging, ACharmsTapSheetAnimatesOnTapAndAClockFaceGivesHands) {
   ASSERT_TRUE(hanging) << hanging.error();
   auto& activity = *hanging->activity;
 
-  const auto picture = hanging->picture(62);
-  ASSERT_TRUE(picture && picture->has_value());
-  activity.prepare_tap_frames(&**picture);
+  const auto picture = hanging->picture.draw(62, {});
+  ASSERT_TRUE(picture);
+  activity.prepare_tap_frames(&*picture);
   activity.start_tap_animation(50.0);
   const auto* frame = activity.tap_frame(50.0);
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->width, (*picture)->width);
-  EXPECT_EQ(frame->height, (*picture)->height);
+  EXPECT_EQ(frame->width, picture->width);
+  EXPECT_EQ(frame->height, picture->height);
   EXPECT_EQ(activity.tap_frame(52.0), nullptr);
   // A bless of a hidden charm waits for the longer animation, not the star's shorter ritual.
   EXPECT_NEAR(activity.performance_length(), 8.0 * 2.0 / 12.0, 1e-6);
@@ -107,7 +107,7 @@ TEST(Hanging, ACharmsTapSheetAnimatesOnTapAndAClockFaceGivesHands) {
   const auto star = swaylet_core::builtin::load_charm("lucky-star");
   const auto plain = make(*star, Look{}, 3);
   ASSERT_TRUE(plain);
-  plain->activity->prepare_tap_frames(&**picture);
+  plain->activity->prepare_tap_frames(&*picture);
   plain->activity->start_tap_animation(50.0);
   EXPECT_EQ(plain->activity->tap_frame(50.0), nullptr);
   EXPECT_FALSE(plain->activity->clock_hands(0).has_value());

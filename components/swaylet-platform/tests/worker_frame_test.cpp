@@ -81,10 +81,11 @@ TEST(SvgWire, APictureComesBackOnlyWhenItFitsWhatWasAsked) {
   picture.height = 2;
   picture.pixels = {0xFF000000u, 1, 2, 3, 4, 0x80FFFFFFu};
   const auto back = svg_wire::read_answer(svg_wire::picture_answer(picture), 3);
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(back) << back.error().text;
   EXPECT_EQ(*back, picture);
+  // The drawing's own refusal lasts; a faulty answer may not come again.
   EXPECT_EQ(svg_wire::read_answer(svg_wire::error_answer("invalid SVG: x"), 3).error(),
-            "invalid SVG: x");
+            (svg_wire::DrawError{"invalid SVG: x", true}));
 
   const std::string six_pixels(24, '\0');
   struct Case {
@@ -104,7 +105,8 @@ TEST(SvgWire, APictureComesBackOnlyWhenItFitsWhatWasAsked) {
   for (const Case& c : cases) {
     const auto read = svg_wire::read_answer(c.answer, 3);
     ASSERT_FALSE(read) << c.what;
-    EXPECT_EQ(read.error(), "the helper's answer is not a picture") << c.what;
+    EXPECT_EQ(read.error(), (svg_wire::DrawError{"the helper's answer is not a picture", false}))
+        << c.what;
   }
 }
 

@@ -193,7 +193,7 @@ TEST(Worker, EndsWhenIdleAndWhenItsInputCloses) {
                                  program->string()},
         1, 20s);
     const auto answer =
-        pool->exchange(swaylet_platform::svg_wire::request(svg, 20),
+        pool->exchange(swaylet_platform::svg_wire::request(svg, 20, 30s),
                        {.answer_limits = swaylet_platform::svg_wire::answer_limits(20),
                         .time_limit = 30s,
                         .stop = {}});
@@ -214,12 +214,167 @@ TEST(SvgDrawing, DrawsInTheHelperAsTheDrawingItselfDoesWithItsRefusals) {
       const auto drawn = swaylet_platform::x11::svg_drawing::draw(svg, side);
       const auto expected = swaylet_render::svg::rasterize_svg(svg, side);
       ASSERT_EQ(drawn.has_value(), expected.has_value()) << svg << " at " << side;
-      if (expected)
+      if (expected) {
         EXPECT_EQ(*drawn, *expected) << svg << " at " << side;
-      else
-        EXPECT_EQ(drawn.error(), expected.error().text()) << svg << " at " << side;
+      } else {
+        EXPECT_EQ(drawn.error().text, expected.error().text()) << svg << " at " << side;
+        EXPECT_TRUE(drawn.error().lasting) << "the drawing's own refusal";
+      }
     }
   }
+}
+
+// A thousand large circles at 2048 pixels: within the drawing's budget, and
+// seconds of drawing on any machine.
+std::string slow_picture() {
+  std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><defs><g id="a">)";
+  for (int i = 0; i < 10; ++i)
+    svg += R"(<circle cx="50" cy="50" r="49" fill="#36c" fill-opacity="0.5"/>)";
+  svg += R"(</g><g id="b">)";
+  for (int i = 0; i < 10; ++i)
+    svg += R"(<use href="#a"/>)";
+  svg += "</g></defs>";
+  for (int i = 0; i < 10; ++i)
+    svg += R"(<use href="#b"/>)";
+  return svg + "</svg>";
+}
+
+TEST(Worker, StopsADrawingAtItsTimeLimitAndEnds) {
+  const auto program = worker_process::locate();
+  ASSERT_TRUE(program) << program.error().text();
+  const std::string svg = slow_picture();
+  ASSERT_TRUE(swaylet_render::svg::drawing_cost(svg)->elements <
+              swaylet_render::svg::kMaxDrawnElements);
+  Scratch scratch;
+  WorkerPool pool(
+      {"/bin/sh", "-c", "echo $$ > " + scratch.file("pid") + "; exec \"$0\"", program->string()}, 1,
+      20s);
+  const auto answer =
+      pool.exchange(swaylet_platform::svg_wire::request(svg, 2048, 20ms),
+                    {.answer_limits = swaylet_platform::svg_wire::answer_limits(2048),
+                     .time_limit = 60s,
+                     .stop = {}});
+  ASSERT_TRUE(answer) << answer.error().text();
+  const auto read = swaylet_platform::svg_wire::read_answer(*answer, 2048);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().text, swaylet_platform::svg_wire::kTooLongText);
+  EXPECT_TRUE(read.error().lasting);
+  EXPECT_TRUE(ends(scratch.file("pid"))) << "the helper that gave up is ended and reaped";
+  // The next drawing has a fresh helper.
+  const auto next = pool.exchange(
+      swaylet_platform::svg_wire::request(R"(<svg xmlns="http://www.w3.org/2000/svg"/>)", 8, 30s),
+      {.answer_limits = swaylet_platform::svg_wire::answer_limits(8),
+       .time_limit = 30s,
+       .stop = {}});
+  ASSERT_TRUE(next) << next.error().text();
+  EXPECT_TRUE(swaylet_platform::svg_wire::read_answer(*next, 8));
+}
+
+// Stand-in helpers that note each request they get ("n1", "b2", ...) and
+// answer it once the test makes the file "go-" and its name (or after a
+// minute, so none outlives a failed test for long).
+struct Gated {
+  Scratch scratch;
+  std::vector<std::string> command() const {
+    return shell("while req=$(head -c 14 | tail -c 2); [ -n \"$req\" ]; do echo \"$req\" >> " +
+                 scratch.file("log") + "; n=0; while [ ! -e " + scratch.file("go-") +
+                 "\"$req\" ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n + 1)); done; " +
+                 kGoodAnswer + "; done");
+  }
+  void go(const std::string& name) const { std::ofstream(scratch.file("go-") + name) << name; }
+  std::vector<std::string> log() const {
+    std::ifstream in(scratch.file("log"));
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);)
+      names.push_back(line);
+    return names;
+  }
+  // Waits until `count` requests have reached the helpers.
+  bool reached(std::size_t count) const {
+    for (int i = 0; i < 1000 && log().size() < count; ++i)
+      std::this_thread::sleep_for(10ms);
+    return log().size() >= count;
+  }
+};
+
+std::future<std::expected<worker_frame::Message, WorkerError>> ask(
+    WorkerPool& pool, const std::string& name, worker_process::Priority priority) {
+  return std::async(std::launch::async, [&pool, name, priority] {
+    return pool.exchange({name}, {.answer_limits = {.max_fields = 4, .max_bytes = 1000},
+                                  .time_limit = 60s,
+                                  .wait_limit = 60s,
+                                  .priority = priority,
+                                  .stop = {}});
+  });
+}
+
+// Waits until `count` requests wait for a helper.
+bool waiting(const WorkerPool& pool, std::size_t count) {
+  for (int i = 0; i < 1000 && pool.waiting() != count; ++i)
+    std::this_thread::sleep_for(10ms);
+  return pool.waiting() == count;
+}
+
+TEST(WorkerPool, BackgroundWorkWaitsBehindTheRestAndLeavesAHelperFree) {
+  using worker_process::Priority;
+  Gated gated;
+  WorkerPool pool(gated.command(), 2, 20s);
+  auto n1 = ask(pool, "n1", Priority::normal);
+  auto n2 = ask(pool, "n2", Priority::normal);
+  ASSERT_TRUE(gated.reached(2));
+  // Both helpers busy: a normal request asked after a background one goes first.
+  auto b3 = ask(pool, "b3", Priority::background);
+  ASSERT_TRUE(waiting(pool, 1));
+  auto n4 = ask(pool, "n4", Priority::normal);
+  ASSERT_TRUE(waiting(pool, 2));
+  gated.go("n1");
+  ASSERT_TRUE(n1.get());
+  ASSERT_TRUE(gated.reached(3));
+  EXPECT_EQ(gated.log().back(), "n4");
+  gated.go("n2");
+  ASSERT_TRUE(n2.get());
+  ASSERT_TRUE(gated.reached(4));
+  EXPECT_EQ(gated.log().back(), "b3");
+  gated.go("n4");
+  gated.go("b3");
+  ASSERT_TRUE(n4.get());
+  ASSERT_TRUE(b3.get());
+
+  // Background work never takes the last helper: a second background request
+  // waits, and a normal one finds the helper free.
+  auto b5 = ask(pool, "b5", Priority::background);
+  ASSERT_TRUE(gated.reached(5));
+  auto b6 = ask(pool, "b6", Priority::background);
+  ASSERT_TRUE(waiting(pool, 1));
+  auto n7 = ask(pool, "n7", Priority::normal);
+  ASSERT_TRUE(gated.reached(6));
+  EXPECT_EQ(gated.log().back(), "n7");
+  EXPECT_EQ(pool.waiting(), 1u) << "b6 still waits";
+  gated.go("n7");
+  gated.go("b5");
+  ASSERT_TRUE(gated.reached(7));
+  EXPECT_EQ(gated.log().back(), "b6");
+  gated.go("b6");
+  for (auto* answer : {&b5, &b6, &n7})
+    EXPECT_TRUE(answer->get());
+}
+
+TEST(WorkerPool, ARequestThatFindsNoFreeHelperInTimeFails) {
+  Gated gated;
+  WorkerPool pool(gated.command(), 1, 20s);
+  auto n1 = ask(pool, "n1", worker_process::Priority::normal);
+  ASSERT_TRUE(gated.reached(1));
+  const auto late = pool.exchange({"n2"}, {.answer_limits = {.max_fields = 4, .max_bytes = 1000},
+                                           .time_limit = 60s,
+                                           .wait_limit = 100ms,
+                                           .stop = {}});
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().kind, WorkerError::Kind::no_helper_free);
+  EXPECT_EQ(late.error().text(), "no helper was free in time");
+  gated.go("n1");
+  EXPECT_TRUE(n1.get());
+  EXPECT_EQ(gated.log(), std::vector<std::string>{"n1"});
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ constexpr std::string_view kMagic = "SWLTPIC1";
 constexpr std::size_t kDigestSize = 32;
 constexpr std::size_t kHeaderSize = 8 + 4 + 4 + kDigestSize;
 constexpr std::string_view kSuffix = ".pixels";
+// A remembered refusal: this magic and a line break, the version of the
+// program that drew it and a line break, then the drawing's error text.
+constexpr std::string_view kRefusalMagic = "SWLTREF1\n";
+constexpr std::string_view kRefusalSuffix = ".refused";
+constexpr std::size_t kMaxRefusalText = 1024;
+constexpr std::string_view kVersion = SWAYLET_VERSION;
 
 void put_u32(std::string& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8)
@@ -75,12 +81,25 @@ std::optional<Bitmap> decode(std::span<const std::uint8_t> bytes, std::uint32_t 
   return picture;
 }
 
-// Keeps the newest kKeptPictures pictures of the folder.
-void prune(const fs::path& folder) {
+std::string encode_refusal(std::string_view text) {
+  return fmt::format("{}{}\n{}", kRefusalMagic, kVersion, text.substr(0, kMaxRefusalText));
+}
+
+// The refusal's text when the file holds one remembered by this version.
+std::optional<std::string> decode_refusal(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string header = fmt::format("{}{}\n", kRefusalMagic, kVersion);
+  if (!text.starts_with(header) || text.size() == header.size())
+    return std::nullopt;
+  return std::string(text.substr(header.size()));
+}
+
+// Keeps the newest kKeptPictures files with this suffix in the folder.
+void prune(const fs::path& folder, std::string_view suffix) {
   std::error_code error;
   std::vector<std::pair<fs::file_time_type, fs::path>> kept;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().extension() != kSuffix || !entry.is_regular_file(error))
+    if (entry.path().extension() != suffix || !entry.is_regular_file(error))
       continue;
     kept.emplace_back(entry.last_write_time(error), entry.path());
   }
@@ -92,44 +111,84 @@ void prune(const fs::path& folder) {
     fs::remove(kept[i].second, error);
 }
 
+// Writes `bytes` as `file` in the folder and drops the oldest beyond the kept number.
+void keep(const fs::path& folder, const fs::path& file, const std::string& bytes) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  // No flush to the disk: a file cut short by a crash fails its check and
+  // is drawn again.
+  if (auto written = server::write_via_temp(file, bytes); !written) {
+    fmt::print(stderr, "[swaylet] could not keep the drawn picture: {}\n", written.error());
+    return;
+  }
+  prune(folder, file.extension().string());
+}
+
+fs::path name_for(const fs::path& folder, std::string_view svg, std::uint32_t longest_side,
+                  std::string_view suffix) {
+  return folder /
+         fmt::format("{}-{}{}", crypto::sha256_hex(crypto::as_bytes(svg)), longest_side, suffix);
+}
+
 }  // namespace
 
 fs::path file_for(const fs::path& folder, std::string_view svg, std::uint32_t longest_side) {
-  return folder /
-         fmt::format("{}-{}{}", crypto::sha256_hex(crypto::as_bytes(svg)), longest_side, kSuffix);
+  return name_for(folder, svg, longest_side, kSuffix);
+}
+
+fs::path refusal_file_for(const fs::path& folder, std::string_view svg,
+                          std::uint32_t longest_side) {
+  return name_for(folder, svg, longest_side, kRefusalSuffix);
 }
 
 PictureCache::PictureCache(fs::path folder, Draw draw)
     : folder_(std::move(folder)), draw_(std::move(draw)) {}
 
-std::expected<Bitmap, std::string> PictureCache::picture(std::string_view svg,
-                                                         std::uint32_t longest_side) {
+std::optional<std::expected<Bitmap, std::string>> PictureCache::known(
+    std::string_view svg, std::uint32_t longest_side) const {
+  if (longest_side < 1 || longest_side > swaylet_render::svg::kMaxSvgSide)
+    return std::nullopt;
   const fs::path file = file_for(folder_, svg, longest_side);
   const std::uintmax_t largest = kHeaderSize + std::uintmax_t{swaylet_render::svg::kMaxSvgSide} *
                                                    swaylet_render::svg::kMaxSvgSide *
                                                    sizeof(std::uint32_t);
-  if (longest_side <= swaylet_render::svg::kMaxSvgSide) {
-    if (auto bytes = file_read::read_at_most(file, largest)) {
-      if (auto kept = decode(*bytes, longest_side)) {
-        std::error_code error;
-        fs::last_write_time(file, fs::file_time_type::clock::now(), error);
-        return std::move(*kept);
-      }
+  std::error_code error;
+  if (auto bytes = file_read::read_at_most(file, largest)) {
+    if (auto kept = decode(*bytes, longest_side)) {
+      fs::last_write_time(file, fs::file_time_type::clock::now(), error);
+      return std::move(*kept);
     }
   }
-  auto drawn = draw_(svg, longest_side);
-  if (!drawn)
-    return drawn;
-  std::error_code error;
-  fs::create_directories(folder_, error);
-  // No flush to the disk: a file cut short by a crash fails its digest and
-  // is drawn again.
-  if (auto written = server::write_via_temp(file, encode(*drawn)); !written) {
-    fmt::print(stderr, "[swaylet] could not keep the drawn picture: {}\n", written.error());
-  } else {
-    prune(folder_);
+  const fs::path refusal = refusal_file_for(folder_, svg, longest_side);
+  if (auto bytes = file_read::read_at_most(
+          refusal, kRefusalMagic.size() + kVersion.size() + 1 + kMaxRefusalText)) {
+    if (auto text = decode_refusal(*bytes)) {
+      fs::last_write_time(refusal, fs::file_time_type::clock::now(), error);
+      return std::unexpected(std::move(*text));
+    }
   }
-  return drawn;
+  return std::nullopt;
+}
+
+std::expected<Bitmap, std::string> PictureCache::draw(std::string_view svg,
+                                                      std::uint32_t longest_side,
+                                                      std::stop_token stop) const {
+  auto drawn = draw_(svg, longest_side, std::move(stop));
+  if (!drawn) {
+    if (drawn.error().lasting)
+      keep(folder_, refusal_file_for(folder_, svg, longest_side),
+           encode_refusal(drawn.error().text));
+    return std::unexpected(std::move(drawn.error().text));
+  }
+  keep(folder_, file_for(folder_, svg, longest_side), encode(*drawn));
+  return std::move(*drawn);
+}
+
+std::expected<Bitmap, std::string> PictureCache::picture(std::string_view svg,
+                                                         std::uint32_t longest_side) const {
+  if (auto already = known(svg, longest_side))
+    return std::move(*already);
+  return draw(svg, longest_side);
 }
 
 }  // namespace swaylet_desktop::picture_cache

@@ -1,5 +1,7 @@
 #include "charm/x11_overlay.hpp"
 
+#include <memory>
+
 #include "charm/picture_cache.hpp"
 #include "swaylet_platform/x11/hanging.hpp"
 #include "swaylet_platform/x11/overlay.hpp"
@@ -11,10 +13,16 @@ namespace overlay = swaylet_platform::x11::overlay;
 namespace hanging = swaylet_platform::x11::hanging;
 
 X11Overlay::X11Overlay(const std::filesystem::path& picture_folder) {
-  hanging::set_svg_drawer([cache = picture_cache::PictureCache(
-                               picture_folder, swaylet_platform::x11::svg_drawing::draw)](
-                              std::string_view svg, std::uint32_t longest_side) mutable {
-    return cache.picture(svg, longest_side);
+  const auto cache = std::make_shared<const picture_cache::PictureCache>(
+      picture_folder, [](std::string_view svg, std::uint32_t longest_side, std::stop_token stop) {
+        return swaylet_platform::x11::svg_drawing::draw(svg, longest_side, std::move(stop));
+      });
+  hanging::set_svg_pictures({
+      .known = [cache](std::string_view svg,
+                       std::uint32_t longest_side) { return cache->known(svg, longest_side); },
+      .draw = [cache](
+                  std::string_view svg, std::uint32_t longest_side,
+                  std::stop_token stop) { return cache->draw(svg, longest_side, std::move(stop)); },
   });
 }
 

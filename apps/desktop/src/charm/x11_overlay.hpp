@@ -11,8 +11,8 @@ namespace swaylet_desktop {
 
 class X11Overlay final : public OverlayPort {
  public:
-  // Charm pictures drawn from SVG are kept in `picture_folder` (see
-  // picture_cache.hpp).
+  // Charm pictures drawn from SVG, and those the drawing refused, are kept
+  // in `picture_folder` (see picture_cache.hpp).
   explicit X11Overlay(const std::filesystem::path& picture_folder);
 
   std::expected<void, std::string> install(const OverlayStart& start) override;

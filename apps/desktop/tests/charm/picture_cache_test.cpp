@@ -13,9 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using swaylet_desktop::picture_cache::Bitmap;
+using swaylet_desktop::picture_cache::DrawError;
 using swaylet_desktop::picture_cache::file_for;
 using swaylet_desktop::picture_cache::kKeptPictures;
 using swaylet_desktop::picture_cache::PictureCache;
+using swaylet_desktop::picture_cache::refusal_file_for;
 
 class PictureCacheTest : public ::testing::Test {
  protected:
@@ -30,13 +32,13 @@ class PictureCacheTest : public ::testing::Test {
   // A stand-in for the SVG drawing: the picture depends on the text and the
   // size, and each call is counted.
   PictureCache cache() {
-    return PictureCache(folder, [this](std::string_view svg, std::uint32_t side) {
+    return PictureCache(folder, [this](std::string_view svg, std::uint32_t side, std::stop_token) {
       ++drawings;
       const std::uint32_t height = std::max<std::uint32_t>(side / 2, 1);
       Bitmap picture{std::vector<std::uint32_t>(std::size_t{side} * height), side, height};
       for (std::size_t i = 0; i < picture.pixels.size(); ++i)
         picture.pixels[i] = static_cast<std::uint32_t>(std::hash<std::string_view>{}(svg) + i);
-      return picture;
+      return std::expected<Bitmap, DrawError>(std::move(picture));
     });
   }
 
@@ -109,15 +111,62 @@ TEST_F(PictureCacheTest, ADamagedFileIsIgnoredAndDrawnAgain) {
   }
 }
 
-TEST_F(PictureCacheTest, AFailedDrawingIsNotKept) {
-  PictureCache failing(folder, [this](std::string_view, std::uint32_t) {
-    ++drawings;
-    return std::expected<Bitmap, std::string>(std::unexpected("invalid SVG: broken"));
-  });
-  EXPECT_EQ(failing.picture(kStar, 64).error(), "invalid SVG: broken");
-  EXPECT_EQ(failing.picture(kStar, 64).error(), "invalid SVG: broken");
-  EXPECT_EQ(drawings, 2);
-  EXPECT_FALSE(fs::exists(file_for(folder, kStar, 64)));
+TEST_F(PictureCacheTest, ARefusalIsRememberedAndAFailureOfTheHelperIsNot) {
+  struct Case {
+    const char* what;
+    DrawError error;
+    int drawings_in_three_starts;
+  };
+  const Case cases[] = {
+      {"refused by the budget", {"invalid SVG: filters too costly to draw", true}, 1},
+      {"too long to draw", {"drawing it took too long", true}, 1},
+      {"the helper crashed", {"the helper ended without an answer", false}, 3},
+      {"stopped", {"stopped", false}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    drawings = 0;
+    const auto failing = [&] {
+      return PictureCache(folder, [&](std::string_view, std::uint32_t, std::stop_token) {
+        ++drawings;
+        return std::expected<Bitmap, DrawError>(std::unexpected(c.error));
+      });
+    };
+    for (int start = 0; start < 3; ++start) {
+      const auto picture = failing().picture(kStar, 64);
+      ASSERT_FALSE(picture.has_value());
+      EXPECT_EQ(picture.error(), c.error.text);
+    }
+    EXPECT_EQ(drawings, c.drawings_in_three_starts);
+    EXPECT_EQ(fs::exists(refusal_file_for(folder, kStar, 64)), c.error.lasting);
+    EXPECT_FALSE(fs::exists(file_for(folder, kStar, 64)));
+  }
+}
+
+TEST_F(PictureCacheTest, ARefusalIsKnownAtOnceForThatPictureAndSizeUntilAnotherVersion) {
+  int refusals = 0;
+  const auto refusing = [&] {
+    return PictureCache(folder, [&](std::string_view, std::uint32_t, std::stop_token) {
+      ++refusals;
+      return std::expected<Bitmap, DrawError>(std::unexpected(DrawError{"too costly", true}));
+    });
+  };
+  EXPECT_FALSE(refusing().known(kStar, 64).has_value()) << "nothing known before a drawing";
+  EXPECT_EQ(refusing().draw(kStar, 64).error(), "too costly");
+  const auto known = refusing().known(kStar, 64);
+  ASSERT_TRUE(known.has_value());
+  EXPECT_EQ(known->error(), "too costly");
+  EXPECT_EQ(refusals, 1);
+  EXPECT_FALSE(refusing().known(kStar, 65).has_value()) << "another size";
+  EXPECT_FALSE(refusing().known("<svg/>", 64).has_value()) << "another picture";
+
+  // Another version of the program may draw it: its refusals are not taken.
+  std::ofstream(refusal_file_for(folder, kStar, 64), std::ios::trunc)
+      << "SWLTREF1\n0.0.1-older\ntoo costly";
+  EXPECT_FALSE(refusing().known(kStar, 64).has_value());
+  EXPECT_TRUE(cache().picture(kStar, 64).has_value());
+  EXPECT_EQ(drawings, 1);
 }
 
 TEST_F(PictureCacheTest, AFolderThatCannotBeWrittenStillGivesThePicture) {

@@ -20,7 +20,6 @@ namespace {
 
 using swaylet_core::builtin::LoadedCharm;
 using swaylet_render::svg::Bitmap;
-using PictureResult = std::expected<std::optional<Bitmap>, std::string>;
 
 // The id of the charm that shows the emoji the user chose.
 constexpr std::string_view kEmojiCharm = "emoji";
@@ -36,20 +35,21 @@ std::uint64_t seed_now() {
                                     std::chrono::nanoseconds(1));
 }
 
-SvgDrawer& svg_drawer() {
-  static SvgDrawer drawer = svg_drawing::draw;
-  return drawer;
-}
-
-PictureResult draw_svg(std::string_view text, std::uint32_t size) {
-  auto bitmap = svg_drawer()(text, size);
-  if (!bitmap) {
-    return std::unexpected(std::move(bitmap.error()));
+overlay::PictureResult helper_drawing(std::string_view svg, std::uint32_t size,
+                                      std::stop_token stop) {
+  auto drawn = svg_drawing::draw(svg, size, std::move(stop));
+  if (!drawn) {
+    return std::unexpected(std::move(drawn.error().text));
   }
-  return std::optional<Bitmap>(std::move(*bitmap));
+  return std::move(*drawn);
 }
 
-PictureResult draw_raster(std::span<const std::uint8_t> bytes, std::uint32_t size) {
+SvgPictures& svg_pictures() {
+  static SvgPictures pictures{.known = nullptr, .draw = helper_drawing};
+  return pictures;
+}
+
+overlay::PictureResult draw_raster(std::span<const std::uint8_t> bytes, std::uint32_t size) {
   auto decoded = swaylet_render::image::decode_png(bytes);
   if (!decoded) {
     return std::unexpected(decoded.error().text());
@@ -58,7 +58,24 @@ PictureResult draw_raster(std::span<const std::uint8_t> bytes, std::uint32_t siz
   if (!resized) {
     return std::unexpected(resized.error().text());
   }
-  return std::optional<Bitmap>(std::move(*resized));
+  return std::move(*resized);
+}
+
+// An SVG picture as the application has it, whose text `owner` keeps: each
+// charm keeps its own copy of the ways, so a later set_svg_pictures never
+// changes one being drawn.
+overlay::CharmPicture svg_picture(std::string_view svg, std::shared_ptr<const void> owner) {
+  const SvgPictures& ways = svg_pictures();
+  overlay::CharmPicture picture;
+  if (ways.known) {
+    picture.known = [known = ways.known, svg, owner](std::uint32_t size) {
+      return known(svg, size);
+    };
+  }
+  picture.draw = [draw = ways.draw, svg, owner](std::uint32_t size, std::stop_token stop) {
+    return draw(svg, size, std::move(stop));
+  };
+  return picture;
 }
 
 CharmExtras extras_of(const std::shared_ptr<const LoadedCharm>& charm) {
@@ -81,8 +98,11 @@ CharmExtras extras_of(const std::shared_ptr<const LoadedCharm>& charm) {
 
 }  // namespace
 
-void set_svg_drawer(SvgDrawer drawer) {
-  svg_drawer() = drawer ? std::move(drawer) : SvgDrawer(svg_drawing::draw);
+void set_svg_pictures(SvgPictures pictures) {
+  if (!pictures.draw) {
+    pictures.draw = helper_drawing;
+  }
+  svg_pictures() = std::move(pictures);
 }
 
 std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm, const Look& look,
@@ -91,23 +111,25 @@ std::expected<overlay::HangingCharm, std::string> make(const LoadedCharm& charm,
   if (!built) {
     return std::unexpected(built.error().message());
   }
-  // The picture closure keeps its own copy of the charm, whose row owns the bytes.
+  // The picture's ways keep their own copy of the charm, whose row owns the
+  // bytes (they run on the drawing thread too).
   auto kept = std::make_shared<const LoadedCharm>(charm);
-  std::function<PictureResult(std::uint32_t)> picture;
+  overlay::CharmPicture picture;
   if (kept->artwork) {
-    picture = [kept](std::uint32_t size) -> PictureResult {
-      if (const auto* svg = std::get_if<swaylet_core::builtin::SvgPicture>(&*kept->artwork)) {
-        return draw_svg(svg->text, size);
-      }
-      return draw_raster(std::get<swaylet_core::builtin::RasterPicture>(*kept->artwork).bytes,
-                         size);
-    };
+    if (const auto* svg = std::get_if<swaylet_core::builtin::SvgPicture>(&*kept->artwork)) {
+      picture = svg_picture(svg->text, kept);
+    } else {
+      picture.draw = [kept](std::uint32_t size, std::stop_token) {
+        return draw_raster(std::get<swaylet_core::builtin::RasterPicture>(*kept->artwork).bytes,
+                           size);
+      };
+    }
   } else if (charm.manifest.id == kEmojiCharm) {
     // Only the emoji charm shows the chosen emoji; another charm without a
     // picture of its own is drawn as a plain disc.
     const auto row = look.emoji ? swaylet_core::emoji::find(*look.emoji) : std::nullopt;
-    const std::string_view svg = (row ? *row : swaylet_core::emoji::default_emoji()).svg;
-    picture = [svg](std::uint32_t size) { return draw_svg(svg, size); };
+    // The emoji table lives as long as the program.
+    picture = svg_picture((row ? *row : swaylet_core::emoji::default_emoji()).svg, nullptr);
   }
   auto play = [kept](const swaylet_core::ritual::SoundCue& cue) {
     if (const auto bytes = swaylet_core::builtin::charm_file(*kept, cue.file)) {

@@ -20,6 +20,7 @@
 #include "swaylet_platform/x11/displays.hpp"
 #include "swaylet_platform/x11/full_screen.hpp"
 #include "swaylet_platform/x11/menu.hpp"
+#include "swaylet_platform/x11/picture_drawer.hpp"
 #include "swaylet_platform/x11/root_watch.hpp"
 #include "swaylet_platform/x11/window_property.hpp"
 #include "swaylet_render/raster.hpp"
@@ -75,6 +76,15 @@ struct State {
   double origin_y_pt = 0.0;
   bool full_screen_hidden = false;
   bool full_screen_active = false;  // as the full-screen watch last saw it
+  // Which hanging charm this is (each one hung gets a number of its own),
+  // and which charm and size the picture is, or is being drawn, for.
+  std::uint64_t charm_number = 0;
+  std::uint64_t picture_charm = 0;
+  std::uint32_t picture_size = 0;
+  // The drawing awaited (0: none); only its answer is taken.
+  std::uint64_t picture_request = 0;
+  // No picture to show until the first one comes: the panel stays unmapped.
+  bool awaiting_picture = false;
 };
 
 // Thread-local slots of the main thread. The state is borrowed by one
@@ -103,6 +113,9 @@ struct Slots {
   // Waits for the panel's next painted frame, or for its time-out.
   std::function<void()> after_frame;
   guint after_frame_timeout = 0;
+  // Numbers of hung charms and of picture requests.
+  std::uint64_t last_number = 0;
+  std::unique_ptr<picture_drawer::PictureDrawer> drawer;
 };
 
 thread_local Slots slots;
@@ -254,7 +267,7 @@ class Panel final : public OverlayHost {
   void hide_panel() override { gtk_widget_hide(window_); }
 
   void show() {
-    if (!state_.full_screen_hidden) {
+    if (!state_.full_screen_hidden && !state_.awaiting_picture) {
       map();
     }
     restack();
@@ -263,7 +276,7 @@ class Panel final : public OverlayHost {
   void set_full_screen_hidden(bool hidden) {
     if (hidden) {
       gtk_widget_hide(window_);
-    } else if (state_.core.visible) {
+    } else if (state_.core.visible && !state_.awaiting_picture) {
       map();
       restack();
     }
@@ -847,7 +860,90 @@ void Panel::shape_input_from(State& state) {
                             {pin.x - left, pin.y, 12.0f + 8.0f}});
 }
 
-// Resolves the display, anchors the cord, draws the picture and sizes the canvas.
+// The picture that came (or its error), and tap frames cut at its size (a
+// running animation stops); a charm that waited for it shows.
+void take_picture(State& state, PictureResult picture) {
+  state.picture_request = 0;
+  state.artwork.reset();
+  if (!picture) {
+    std::fprintf(stderr, "[swaylet] could not draw %s: %s\n", state.charm.id.c_str(),
+                 picture.error().c_str());
+  } else {
+    state.artwork = std::move(*picture);
+  }
+  state.charm.activity->prepare_tap_frames(state.artwork ? &*state.artwork : nullptr);
+  if (std::exchange(state.awaiting_picture, false) && state.core.visible) {
+    state.panel->show();
+  }
+}
+
+// A drawing came back on the main loop: taken if it is still the one awaited.
+void picture_drawn(std::uint64_t request, PictureResult picture) {
+  if (slots.busy) {
+    // An operation holds the state further up: after it.
+    picture_drawer::post_to_main_loop([request, picture = std::move(picture)]() mutable {
+      picture_drawn(request, std::move(picture));
+    });
+    return;
+  }
+  {
+    Borrow state;
+    if (!state || state->picture_request != request) {
+      return;
+    }
+    take_picture(*state, std::move(picture));
+    if (state->core.visible) {
+      state->panel->render();
+    }
+  }
+  start_frame_timer();
+}
+
+// The charm's picture at `size` pixels, unless it is there or being drawn:
+// at once when it is known without drawing, else from the drawing thread.
+// Meanwhile the previous picture stays, or the charm waits out of sight.
+void ask_for_picture(State& state, std::uint32_t size) {
+  if (state.picture_charm == state.charm_number && state.picture_size == size) {
+    return;
+  }
+  state.picture_charm = state.charm_number;
+  state.picture_size = size;
+  state.picture_request = 0;
+  if (slots.drawer) {
+    slots.drawer->cancel();  // another picture is wanted now
+  }
+  const CharmPicture& picture = state.charm.picture;
+  if (!picture.draw) {
+    state.artwork.reset();
+    state.charm.activity->prepare_tap_frames(nullptr);
+    if (std::exchange(state.awaiting_picture, false) && state.core.visible) {
+      state.panel->show();
+    }
+    return;
+  }
+  if (picture.known) {
+    if (auto known = picture.known(size)) {
+      take_picture(state, std::move(*known));
+      return;
+    }
+  }
+  const std::uint64_t request = ++slots.last_number;
+  state.picture_request = request;
+  state.awaiting_picture = !state.artwork;
+  // The new charm's frames wait for its own picture.
+  state.charm.activity->prepare_tap_frames(nullptr);
+  if (!slots.drawer) {
+    slots.drawer = std::make_unique<picture_drawer::PictureDrawer>();
+  }
+  slots.drawer->request([draw = picture.draw, size, request](std::stop_token stop) {
+    auto drawn = draw(size, std::move(stop));
+    return std::function<void()>([request, drawn = std::move(drawn)]() mutable {
+      picture_drawn(request, std::move(drawn));
+    });
+  });
+}
+
+// Resolves the display, anchors the cord, sizes the canvas and asks for the picture.
 void refresh_visuals(State& state) {
   const auto list = displays::enumerate();
   CharmOverlay& core = state.core;
@@ -871,19 +967,8 @@ void refresh_visuals(State& state) {
   const std::uint32_t target = target_f >= 4294967295.0f
                                    ? 4294967295u
                                    : static_cast<std::uint32_t>(std::max(target_f, 1.0f));
-  state.artwork.reset();
-  if (state.charm.picture) {
-    auto picture = state.charm.picture(target);
-    if (!picture) {
-      std::fprintf(stderr, "[swaylet] could not draw %s: %s\n", state.charm.id.c_str(),
-                   picture.error().c_str());
-    } else {
-      state.artwork = std::move(*picture);
-    }
-  }
-  // Frames are cut at the new picture's size; a running animation stops.
-  state.charm.activity->prepare_tap_frames(state.artwork ? &*state.artwork : nullptr);
   state.canvas = Canvas(band.width_px(scale), band.height_px(scale));
+  ask_for_picture(state, target);
   if (core.visible) {
     state.panel->render();
   }
@@ -1035,7 +1120,7 @@ TickOutcome frame_tick() {
   TickOutcome outcome;
   {
     Borrow state;
-    if (state && state->core.visible) {
+    if (state && state->core.visible && !state->awaiting_picture) {
       OverlayFlags flags{STEPPED_ASIDE, HOVER_FADE_SUPPRESSED};
       const double tolerance =
           state->core.tick(*state->panel, *state->charm.activity, slots.pending, flags);
@@ -1055,7 +1140,7 @@ TickOutcome frame_tick() {
         }
       }
     } else if (state) {
-      // Hidden: nothing to do until shown.
+      // Hidden, or waiting for its picture: nothing to do until shown.
     } else if (slots.busy) {
       outcome.keep_running = true;  // an operation holds the state: try again next frame
     }
@@ -1206,6 +1291,7 @@ std::expected<void, OverlayError> install_hanging(bool debug_physics, HangingCha
       .panel = nullptr,
       .canvas = Canvas(1, 1),
       .artwork = std::nullopt,
+      .charm_number = ++slots.last_number,
   });
   State& state = *slots.overlay;
   // The charm's world moved into the core; keep the charm's copy from being used.
@@ -1242,6 +1328,7 @@ void replace_hanging(HangingCharm charm) {
   state->charm.activity->drop_ritual();
   state->charm.activity->clear_sparkles();
   state->charm = std::move(charm);
+  state->charm_number = ++slots.last_number;
   state->core.replace_world(std::move(world), measures);
   state->core.glow = 0.0f;
   refresh_visuals(*state);
@@ -1454,6 +1541,10 @@ std::uint64_t frames_painted() {
 
 bool shaped_to_drawing() {
   return slots.overlay && slots.overlay->panel && slots.overlay->panel->shaped();
+}
+
+bool picture_pending() {
+  return slots.overlay && slots.overlay->picture_request != 0;
 }
 
 }  // namespace swaylet_platform::x11::overlay

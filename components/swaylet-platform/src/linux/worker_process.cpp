@@ -32,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 // A burst of requests (a catalogue sync with its pictures, a score poll
 // beside it) needs no more; the helpers end themselves after 25 s idle.
 constexpr std::size_t kMaxWorkers = 3;
+// The charm's picture, and one more should another thread draw meanwhile.
+constexpr std::size_t kMaxDrawingWorkers = 2;
 constexpr std::chrono::milliseconds kKeepIdle{20'000};
 
 // Through the system calls: this C library's header lacks C linkage for C++.
@@ -84,6 +86,8 @@ std::string WorkerError::text() const {
       return "the helper did not answer in time";
     case Kind::stopped:
       return "stopped";
+    case Kind::no_helper_free:
+      return "no helper was free in time";
   }
   return "the helper ended without an answer";
 }
@@ -222,12 +226,33 @@ std::expected<worker_frame::Message, WorkerError> WorkerPool::ask(
   return reader.take();
 }
 
+std::size_t WorkerPool::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+bool WorkerPool::may_go(const Turn& turn) const {
+  const bool background = turn.priority == Priority::background;
+  for (const Turn& other : waiting_) {
+    // Normal requests go first; among equals, the earlier.
+    const bool ahead = background
+                           ? (other.priority == Priority::normal || other.number < turn.number)
+                           : (other.priority == Priority::normal && other.number < turn.number);
+    if (ahead)
+      return false;
+  }
+  if (background && busy_background_ >= std::max<std::size_t>(max_workers_, 2) - 1)
+    return false;
+  return !idle_.empty() || busy_ < max_workers_;
+}
+
 std::expected<worker_frame::Message, WorkerError> WorkerPool::exchange(
     const worker_frame::Message& request, const Exchange& how) {
   if (how.stop.stop_requested())
     return std::unexpected(failure(WorkerError::Kind::stopped));
   Worker worker;
   bool reuse = false;
+  const bool background = how.priority == Priority::background;
   {
     std::unique_lock lock(mutex_);
     // An idle helper kept too long may be ending by itself; one that has
@@ -239,23 +264,39 @@ std::expected<worker_frame::Message, WorkerError> WorkerPool::exchange(
       end(idle);
       return true;
     });
-    if (!freed_.wait(lock, how.stop, [this] { return !idle_.empty() || busy_ < max_workers_; }))
-      return std::unexpected(failure(WorkerError::Kind::stopped));
+    const Turn turn{how.priority, next_turn_++};
+    waiting_.push_back(turn);
+    const bool go = freed_.wait_until(lock, how.stop, Clock::now() + how.wait_limit,
+                                      [this, &turn] { return may_go(turn); });
+    std::erase_if(waiting_, [&turn](const Turn& other) { return other.number == turn.number; });
+    if (!go) {
+      lock.unlock();
+      // The requests behind this one may go now.
+      freed_.notify_all();
+      return std::unexpected(failure(how.stop.stop_requested()
+                                         ? WorkerError::Kind::stopped
+                                         : WorkerError::Kind::no_helper_free));
+    }
     if (!idle_.empty()) {
       worker = idle_.back();
       idle_.pop_back();
       reuse = true;
     }
     ++busy_;
+    busy_background_ += background ? 1 : 0;
   }
+  const auto release = [this, background] {
+    --busy_;
+    busy_background_ -= background ? 1 : 0;
+  };
   if (!reuse) {
     auto started = start();
     if (!started) {
       {
         std::lock_guard lock(mutex_);
-        --busy_;
+        release();
       }
-      freed_.notify_one();
+      freed_.notify_all();
       return std::unexpected(started.error());
     }
     worker = *started;
@@ -263,7 +304,7 @@ std::expected<worker_frame::Message, WorkerError> WorkerPool::exchange(
   auto answer = ask(worker, request, how);
   {
     std::lock_guard lock(mutex_);
-    --busy_;
+    release();
     if (answer) {
       worker.idle_since = Clock::now();
       idle_.push_back(worker);
@@ -271,7 +312,7 @@ std::expected<worker_frame::Message, WorkerError> WorkerPool::exchange(
       end(worker);
     }
   }
-  freed_.notify_one();
+  freed_.notify_all();
   return answer;
 }
 
@@ -286,13 +327,29 @@ std::expected<std::filesystem::path, WorkerError> locate() {
   return std::unexpected(failure(WorkerError::Kind::not_found, tried));
 }
 
+namespace {
+
+const std::expected<std::filesystem::path, WorkerError>& program() {
+  static const std::expected<std::filesystem::path, WorkerError> found = locate();
+  return found;
+}
+
+}  // namespace
+
 std::expected<worker_frame::Message, WorkerError> exchange(const worker_frame::Message& request,
                                                            const Exchange& how) {
-  static const std::expected<std::filesystem::path, WorkerError> program = locate();
-  if (!program)
-    return std::unexpected(program.error());
+  if (!program())
+    return std::unexpected(program().error());
   // Never destroyed: a thread may still ask while the program ends.
-  static WorkerPool& pool = *new WorkerPool({program->string()}, kMaxWorkers, kKeepIdle);
+  static WorkerPool& pool = *new WorkerPool({program()->string()}, kMaxWorkers, kKeepIdle);
+  return pool.exchange(request, how);
+}
+
+std::expected<worker_frame::Message, WorkerError> exchange_drawing(
+    const worker_frame::Message& request, const Exchange& how) {
+  if (!program())
+    return std::unexpected(program().error());
+  static WorkerPool& pool = *new WorkerPool({program()->string()}, kMaxDrawingWorkers, kKeepIdle);
   return pool.exchange(request, how);
 }
 

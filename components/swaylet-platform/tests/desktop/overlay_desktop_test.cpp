@@ -50,6 +50,7 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
   EXPECT_TRUE(overlay::is_visible());
   EXPECT_EQ(overlay::current_charm_id(), "lucky-star");
   EXPECT_NE(overlay::panel_window(), 0u);
+  ASSERT_TRUE(pump_until([] { return !overlay::picture_pending(); }, 30000));
   pump(2500);
 
   // The 1280-pixel screen: the pin at x 640 on the top edge, the star some
@@ -148,6 +149,7 @@ TEST(OverlayDesktop, StarHangsOnATransparentPanelAndAnswersTapAndPinDrag) {
       {file("manifest.json", manifest), file("face.svg", read_text(data + "/overlay/star.svg")),
        file("tap.png", read_text(data + "/tap/sheet-3x3.png"))}));
   ASSERT_TRUE(hanging::set_charm("tap-clock").has_value());
+  ASSERT_TRUE(pump_until([] { return !overlay::picture_pending(); }, 30000));
   pump(2000);
   // Pixels of the charm's column band: gold of the picture, blue of the
   // hands, the dark reds of the sheet's frames.

@@ -9,11 +9,13 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "overlay_steps.hpp"
 #include "swaylet_platform/x11/hanging.hpp"
 #include "swaylet_platform/x11/overlay.hpp"
+#include "swaylet_platform/x11/svg_drawing.hpp"
 #include "swaylet_render/image.hpp"
 
 // Xlib's macros (None among them) would break gtest's headers: last.
@@ -69,6 +72,19 @@ int gold_near(const Bitmap& b, int x) {
     }
   }
   return count;
+}
+
+// Rows with gold pixels of the star in a column band around x.
+int gold_rows(const Bitmap& b, int x) {
+  int rows = 0;
+  for (int y = 0; y < 400 && y < static_cast<int>(b.height); ++y) {
+    bool any = false;
+    for (int dx = -40; dx <= 40 && !any; ++dx) {
+      any = gold(at(b, x + dx, y));
+    }
+    rows += any ? 1 : 0;
+  }
+  return rows;
 }
 
 // A plain window of one colour that counts the presses it receives.
@@ -126,6 +142,8 @@ void hang_star(float x_fraction, bool always_on_top = true) {
   preferences.always_on_top = always_on_top;
   preferences.motion = swaylet_core::settings::MotionPreference::reduced;
   overlay::set_preferences(preferences);
+  ASSERT_TRUE(pump_until([] { return !overlay::picture_pending(); }, 30000))
+      << "the star's picture was not drawn";
   pump(1200);
 }
 
@@ -368,6 +386,98 @@ TEST(OverlayOnDesktops, SizeAndEmojiChangesRebuildTheHangingCopyNotTheRegistrysR
   EXPECT_EQ(overlay::hanging_source()->look.emoji, "🍀");
   EXPECT_FALSE(hanging::set_emoji("not an emoji").has_value());
   overlay::set_visible(false);
+}
+
+// Whether the panel is mapped on the screen.
+bool panel_mapped() {
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(x, overlay::panel_window(), &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+// Drawings that wait at a gate until the test opens it, then draw in the helper.
+struct HeldDrawings {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  int started = 0;
+
+  hanging::SvgPictures pictures() {
+    return {.known = nullptr,
+            .draw = [this](std::string_view svg, std::uint32_t size,
+                           std::stop_token stop) -> overlay::PictureResult {
+              {
+                std::unique_lock lock(mutex);
+                ++started;
+                while (!open && !stop.stop_requested())
+                  opened.wait_for(lock, std::chrono::milliseconds(20));
+              }
+              auto drawn = swaylet_platform::x11::svg_drawing::draw(svg, size, stop);
+              if (!drawn)
+                return std::unexpected(drawn.error().text);
+              return std::move(*drawn);
+            }};
+  }
+  void set_open(bool value) {
+    std::lock_guard lock(mutex);
+    open = value;
+    opened.notify_all();
+  }
+};
+
+TEST(OverlayOnDesktops, TheCharmShowsWhenItsPictureIsDrawnAndTheMainLoopNeverWaitsForIt) {
+  run("xdotool mousemove 1200 780");
+  HeldDrawings held;
+  hanging::set_svg_pictures(held.pictures());
+  overlay::Placement placement;
+  placement.x_fraction = 0.5f;
+  ASSERT_TRUE(hanging::install(false, "lucky-star", placement, hanging::Look{}).has_value());
+  swaylet_core::settings::Preferences preferences;
+  preferences.motion = swaylet_core::settings::MotionPreference::reduced;
+  overlay::set_preferences(preferences);
+  EXPECT_TRUE(overlay::is_visible());
+  EXPECT_TRUE(overlay::picture_pending());
+  // The loop runs on while the drawing is held; the charm waits out of sight.
+  int ticks = 0;
+  const guint timer = g_timeout_add(
+      20, +[](gpointer data) -> gboolean { return ++*static_cast<int*>(data) < 10; }, &ticks);
+  EXPECT_TRUE(pump_until([&ticks] { return ticks >= 10; }, 10000));
+  g_source_remove(timer);
+  EXPECT_TRUE(overlay::picture_pending());
+  EXPECT_FALSE(panel_mapped());
+  EXPECT_EQ(gold_near(screenshot("picture_held"), 640), 0);
+
+  held.set_open(true);
+  ASSERT_TRUE(pump_until([] { return !overlay::picture_pending(); }, 30000));
+  EXPECT_TRUE(pump_until([] { return panel_mapped(); }, 5000));
+  EXPECT_TRUE(pump_until([] { return gold_near(screenshot("picture_drawn"), 640) > 200; }, 5000))
+      << "the star once drawn";
+
+  // A new charm whose picture is held: the star's picture shows meanwhile,
+  // then the new one, twice as large.
+  held.set_open(false);
+  ASSERT_TRUE(swaylet_core::builtin::register_downloaded(star_charm("big-star", 88)));
+  ASSERT_TRUE(hanging::set_charm("big-star").has_value());
+  EXPECT_TRUE(overlay::picture_pending());
+  EXPECT_TRUE(panel_mapped());
+  pump(300);
+  const int before = gold_rows(screenshot("new_picture_held"), 640);
+  EXPECT_GT(before, 20) << "the previous picture stays";
+  held.set_open(true);
+  ASSERT_TRUE(pump_until([] { return !overlay::picture_pending(); }, 30000));
+  EXPECT_TRUE(
+      pump_until([&] { return gold_rows(screenshot("new_picture"), 640) > before * 3 / 2; }, 5000))
+      << "the larger star";
+
+  // Hidden and shown again, nothing is drawn anew.
+  const int drawings = held.started;
+  overlay::set_visible(false);
+  overlay::set_visible(true);
+  EXPECT_FALSE(overlay::picture_pending());
+  EXPECT_EQ(held.started, drawings);
+  overlay::set_visible(false);
+  hanging::set_svg_pictures({});
 }
 
 // Counts the times its sound is stopped.

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -17,13 +18,22 @@ namespace swaylet_platform::x11::hanging {
 
 using Look = overlay::Look;
 
-// How charm pictures in SVG are drawn: by the helper process
+// How charm pictures in SVG are had: drawn by the helper process
 // (svg_drawing::draw) unless the application sets a way that keeps what was
-// drawn. Set it before the first charm is made; an empty one restores the
-// helper's. Main thread.
-using SvgDrawer = std::function<std::expected<swaylet_render::svg::Bitmap, std::string>(
-    std::string_view svg, std::uint32_t longest_side)>;
-void set_svg_drawer(SvgDrawer drawer);
+// drawn and what could not be. Set it before the first charm is made; empty
+// parts take the helper's (or nothing known). Main thread.
+struct SvgPictures {
+  // What is known without drawing, quickly, on the main thread (a kept
+  // picture, a remembered refusal); none when it must be drawn.
+  std::function<std::optional<overlay::PictureResult>(std::string_view svg,
+                                                      std::uint32_t longest_side)>
+      known;
+  // The drawing, off the main thread; ends early once `stop` is requested.
+  std::function<overlay::PictureResult(std::string_view svg, std::uint32_t longest_side,
+                                       std::stop_token stop)>
+      draw;
+};
+void set_svg_pictures(SvgPictures pictures);
 
 // The overlay's form of a loaded charm. Fails when the charm's physics at
 // these scales do not validate.

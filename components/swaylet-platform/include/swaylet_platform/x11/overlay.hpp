@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -60,16 +61,29 @@ struct Look {
   float cord_scale = 0.5f;
 };
 
+// A charm's picture at a target size in pixels (its longer side), or the
+// error text saying why it cannot be drawn.
+using PictureResult = std::expected<swaylet_render::svg::Bitmap, std::string>;
+
+// How a charm's picture is had. The overlay never waits on a drawing: it
+// shows the charm once its picture is known, keeping the previous picture
+// (or, at first, the whole charm) out of sight meanwhile.
+struct CharmPicture {
+  // What is known at once, without drawing (a picture kept from an earlier
+  // drawing, or a refusal remembered); none when it must be drawn. Quick;
+  // main thread.
+  std::function<std::optional<PictureResult>(std::uint32_t size)> known;
+  // Draws it; runs off the main thread, and may end early (an error) once
+  // `stop` is requested. Empty: the charm has no picture (a plain disc).
+  std::function<PictureResult(std::uint32_t size, std::stop_token stop)> draw;
+};
+
 // A charm made ready to hang: its world and sizes, and how to draw it.
 struct HangingCharm {
   std::string id;
   swaylet_physics::World world;
   CharmMeasures measures;
-  // The picture at a target size in pixels (its longer side); an error text
-  // when it cannot be drawn, none when the charm has no picture.
-  std::function<std::expected<std::optional<swaylet_render::svg::Bitmap>, std::string>(
-      std::uint32_t)>
-      picture;
+  CharmPicture picture;
   std::optional<std::pair<float, float>> attach;
   // Ritual, sparkles, tap animation, sounds and clock face. Never null.
   std::unique_ptr<CharmActivity> activity;
@@ -150,11 +164,12 @@ void set_context_menu(MenuProvider provider, MenuHandler handler);
 
 // For tests and diagnostics: the panel's X window (0 before install),
 // whether the frame loop's timer is running (it stops while the charm rests
-// with the pointer away), and whether the panel is shaped to its drawing
-// (no compositing manager).
+// with the pointer away), whether the panel is shaped to its drawing (no
+// compositing manager), and whether the charm's picture is being drawn.
 unsigned long panel_window();
 bool frame_timer_running();
 bool shaped_to_drawing();
+bool picture_pending();
 // For tests and benchmarks: the frames the panel has painted so far.
 std::uint64_t frames_painted();
 
