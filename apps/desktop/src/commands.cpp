@@ -597,7 +597,7 @@ const std::vector<Command>& table() {
       {"scoreboard_current", inline_on_main, scoreboard_current},
       {"scoreboard_size", inline_on_main, scoreboard_size},
       {"list_charm_prompts", inline_on_main, list_charm_prompts},
-      {"charm_prompt_image", task, charm_prompt_image},
+      {"charm_prompt_image", background_task, charm_prompt_image},
       {"make_photo_charm", task, make_photo_charm},
       {"update_photo_charm", inline_on_main, update_photo_charm},
       {"photo_charm_options", inline_on_main, photo_charm_options},
@@ -683,6 +683,8 @@ void register_all(swaylet_shell::Shell& shell, App& app) {
     };
     if (command.runs == Runs::task)
       shell.register_task(std::string(command.name), run);
+    else if (command.runs == Runs::background_task)
+      shell.register_task(std::string(command.name), run, swaylet_shell::TaskLane::background);
     else
       shell.register_command(std::string(command.name), run);
   }

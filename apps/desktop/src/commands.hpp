@@ -26,7 +26,9 @@ namespace swaylet_desktop::commands {
 using Json = swaylet_core::json::Value;
 using Reply = std::expected<Json, std::string>;
 
-enum class Runs { inline_on_main, task };
+// Where a command runs: inline on the main thread, as a task on the task
+// runner, or as a task behind every other (work no one waits on at once).
+enum class Runs { inline_on_main, task, background_task };
 
 // A command's body. Most take only their arguments; those that answer for
 // the window that called (a small window reporting its size, say) take its

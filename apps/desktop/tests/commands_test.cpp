@@ -98,9 +98,10 @@ TEST_F(CommandsTest, EveryCommandOfTheTableIsThereOnceWithItsKind) {
   for (std::string_view task :
        {"check_for_new_charms", "open_gallery", "fun_show", "clock_action", "saying_close",
         "buddy_call", "quick_add_more", "quick_add_close", "greeting_now", "festival_now",
-        "scoreboard_get", "charm_prompt_image", "save_share_card", "make_photo_charm",
-        "save_share_image"})
+        "scoreboard_get", "save_share_card", "make_photo_charm", "save_share_image"})
     EXPECT_EQ(commands::find(task)->runs, commands::Runs::task) << task;
+  // Sample pictures wait behind the other commands.
+  EXPECT_EQ(commands::find("charm_prompt_image")->runs, commands::Runs::background_task);
   EXPECT_EQ(commands::find("get_settings")->runs, commands::Runs::inline_on_main);
 }
 

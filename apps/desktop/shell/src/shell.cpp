@@ -139,7 +139,11 @@ struct Shell::Impl {
   std::size_t hand_backs_done = 0;
   GdkPixbuf* icon = nullptr;
   std::map<std::string, InlineCommand, std::less<>> inline_commands;
-  std::map<std::string, TaskCommand, std::less<>> task_commands;
+  struct Task {
+    TaskCommand command;
+    TaskLane lane;
+  };
+  std::map<std::string, Task, std::less<>> task_commands;
   InvokeHandler invoke_handler;
   PluginRegistry plugins;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
@@ -412,11 +416,11 @@ void Shell::Impl::dispatch(WebWindow& window, std::string_view message_json, Res
     return;
   }
   if (auto found = task_commands.find(message->command); found != task_commands.end()) {
-    auto task = [command = found->second, args = std::move(message->args), call,
+    auto task = [command = found->second.command, args = std::move(message->args), call,
                  responder = std::make_shared<Responder>(std::move(responder))]() mutable {
       responder->answer(command(args, call));
     };
-    if (!tasks.spawn(std::move(task))) {
+    if (!tasks.spawn(std::move(task), found->second.lane)) {
       // The runner is stopping; the responder went with the task and answers
       // that it ended without an answer.
     }
@@ -519,8 +523,8 @@ void Shell::register_command(std::string name, InlineCommand command) {
   impl_->inline_commands[std::move(name)] = std::move(command);
 }
 
-void Shell::register_task(std::string name, TaskCommand command) {
-  impl_->task_commands[std::move(name)] = std::move(command);
+void Shell::register_task(std::string name, TaskCommand command, TaskLane lane) {
+  impl_->task_commands[std::move(name)] = {std::move(command), lane};
 }
 
 void Shell::set_invoke_handler(InvokeHandler handler) {

@@ -56,7 +56,8 @@ fs::path temporary_for(const fs::path& file) {
 std::expected<std::vector<std::uint8_t>, std::string> download(const server::Endpoints& endpoints,
                                                                const photo::PromptImage& picture,
                                                                std::stop_token stop) {
-  auto agent = server::http_agent(endpoints, std::move(stop));
+  // Sample pictures wait behind the transfers the charm and the polls need.
+  auto agent = server::http_agent(endpoints, std::move(stop), server::Priority::background);
   if (!agent)
     return std::unexpected(agent.error());
   server::Request request;

@@ -23,6 +23,7 @@ struct TransportSetup {
   // Ends a request in flight at once, and every later one.
   std::stop_token stop;
   std::string user_agent;
+  Priority priority = Priority::normal;
 };
 
 // One agent's connection.

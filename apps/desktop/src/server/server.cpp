@@ -91,11 +91,13 @@ HttpAgent::HttpAgent(HttpAgent&& other) noexcept = default;
 HttpAgent& HttpAgent::operator=(HttpAgent&& other) noexcept = default;
 HttpAgent::~HttpAgent() = default;
 
-std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints, std::stop_token stop) {
+std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints, std::stop_token stop,
+                                                 Priority priority) {
   auto transport = make_transport({.allow_plain_http = endpoints.allow_plain_http,
                                    .request_timeout = endpoints.request_timeout,
                                    .stop = stop,
-                                   .user_agent = "swaylet/" SWAYLET_VERSION});
+                                   .user_agent = "swaylet/" SWAYLET_VERSION,
+                                   .priority = priority});
   if (!transport)
     return std::unexpected(transport.error());
   return HttpAgent(std::move(*transport), std::move(stop));

@@ -81,6 +81,12 @@ inline constexpr std::string_view kStoppedText = "stopped";
 
 class HttpTransport;
 
+// How soon a request is wanted: background requests (the create page's
+// sample pictures) wait behind every other and never take the last helper
+// that transfers, so the charm, the score polls and the catalogue syncs
+// always find one.
+enum class Priority { normal, background };
+
 // A blocking HTTP client for one operation: TLS 1.2 or newer with verified
 // certificates, 15 s per request, at most 5 redirects, no proxy. Connections
 // are kept for reuse by the requests of the same agent. A request in flight
@@ -99,7 +105,8 @@ class HttpAgent {
   bool stopped() const { return stop_.stop_requested(); }
 
  private:
-  friend std::expected<HttpAgent, std::string> http_agent(const Endpoints&, std::stop_token);
+  friend std::expected<HttpAgent, std::string> http_agent(const Endpoints&, std::stop_token,
+                                                          Priority);
   HttpAgent(std::unique_ptr<HttpTransport> transport, std::stop_token stop);
   std::unique_ptr<HttpTransport> transport_;
   std::stop_token stop_;
@@ -107,7 +114,8 @@ class HttpAgent {
 
 // "TLS unavailable: …" when no client can be built.
 std::expected<HttpAgent, std::string> http_agent(const Endpoints& endpoints,
-                                                 std::stop_token stop = {});
+                                                 std::stop_token stop = {},
+                                                 Priority priority = Priority::normal);
 
 // Tries the candidates of `url` in order and returns the first answer, or
 // the last error; each failed attempt is printed.

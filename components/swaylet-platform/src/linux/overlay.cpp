@@ -935,12 +935,16 @@ void ask_for_picture(State& state, std::uint32_t size) {
   if (!slots.drawer) {
     slots.drawer = std::make_unique<picture_drawer::PictureDrawer>();
   }
-  slots.drawer->request([draw = picture.draw, size, request](std::stop_token stop) {
-    auto drawn = draw(size, std::move(stop));
-    return std::function<void()>([request, drawn = std::move(drawn)]() mutable {
-      picture_drawn(request, std::move(drawn));
-    });
-  });
+  const bool asked =
+      slots.drawer->request([draw = picture.draw, size, request](std::stop_token stop) {
+        auto drawn = draw(size, std::move(stop));
+        return std::function<void()>([request, drawn = std::move(drawn)]() mutable {
+          picture_drawn(request, std::move(drawn));
+        });
+      });
+  if (!asked) {
+    take_picture(state, std::unexpected(std::string("no thread to draw it")));
+  }
 }
 
 // Resolves the display, anchors the cord, sizes the canvas and asks for the picture.

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <system_error>
+
 namespace swaylet_platform::x11::picture_drawer {
 
 void post_to_main_loop(std::function<void()> then) {
@@ -26,20 +28,26 @@ PictureDrawer::~PictureDrawer() {
     thread_.join();
 }
 
-void PictureDrawer::request(Job job) {
+bool PictureDrawer::request(Job job) {
   std::lock_guard lock(mutex_);
   if (closing_)
-    return;
+    return false;
   next_ = std::move(job);
   // What is being drawn is no longer wanted.
   current_.request_stop();
   if (running_)
-    return;
+    return true;
   // A thread that has ended (or is about to: it found nothing more to do).
   if (thread_.joinable())
     thread_.join();
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    next_.reset();
+    return false;
+  }
   running_ = true;
-  thread_ = std::thread([this] { run(); });
+  return true;
 }
 
 void PictureDrawer::cancel() {

@@ -147,12 +147,22 @@ std::expected<WorkerPool::Worker, WorkerError> WorkerPool::start() const {
     close(ends[0]);
     return std::unexpected(failure(WorkerError::Kind::cannot_start));
   }
-  // Reaped as soon as it ends, whoever ends it.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // Reaped as soon as it ends, whoever ends it. Without a thread to wait for
+  // it (a program short of threads), it is ended and reaped now: left to
+  // end by itself, it would stay a defunct process.
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    kill_by_pidfd(pidfd);
+    waitpid(pid, nullptr, 0);
+    close(pidfd);
+    close(ends[0]);
+    return std::unexpected(failure(WorkerError::Kind::cannot_start));
+  }
   fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   return Worker{pid, pidfd, ends[0], Clock::now()};
 }

@@ -106,7 +106,7 @@ class Shell {
 
   // Application commands, taken by name before the invoke handler.
   void register_command(std::string name, InlineCommand command);
-  void register_task(std::string name, TaskCommand command);
+  void register_task(std::string name, TaskCommand command, TaskLane lane = TaskLane::normal);
   void set_invoke_handler(InvokeHandler handler);
   PluginRegistry& plugins();
 

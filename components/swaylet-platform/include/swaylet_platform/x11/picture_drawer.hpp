@@ -29,8 +29,9 @@ class PictureDrawer {
   // Stops the drawing in progress and waits for its thread.
   ~PictureDrawer();
 
-  // Runs `job` on the drawing thread, then what it returns on the main loop.
-  void request(Job job);
+  // Runs `job` on the drawing thread, then what it returns on the main loop;
+  // false when no thread can be had for it.
+  bool request(Job job);
   // Drops what waits and stops what is being drawn: nothing is wanted now.
   void cancel();
 
