@@ -1,7 +1,8 @@
 // The plugin commands that the web views may call. Every window gets the
 // shell's core defaults and the notification defaults; only the quick-add box
 // may hide and resize its own window, since its view sizes itself to its
-// content and hides when it loses the focus. The opener, updater, link,
+// content and hides when it loses the focus; the floating windows (all but
+// the main window) tell which boxes hold their content. The opener, updater, link,
 // shortcut and launch-at-login plugins are reached from native code only.
 #include "swaylet_shell/permission_table.hpp"
 
@@ -80,6 +81,10 @@ const std::array<PluginGrants, 10> kEveryWindow = {{
 
 const PluginGrants kQuickAddOnly = {"window", {"hide", "set_size"}};
 
+constexpr std::array<std::string_view, 6> kFloatingWindows = {
+    "buddy", "clock-card", "countdown", "quick-add", "saying", "scoreboard"};
+const PluginGrants kFloatingOnly = {"window", {"set_content_boxes"}};
+
 ResolvedCommand local_grant(std::vector<std::string> windows) {
   return ResolvedCommand{.local_context = true,
                          .remote_url_pattern = {},
@@ -112,6 +117,10 @@ CommandTable allowed_command_table() {
   }
   for (std::string_view command : kQuickAddOnly.commands) {
     table[full_name(kQuickAddOnly.plugin, command)].push_back(local_grant({"quick-add"}));
+  }
+  std::vector<std::string> floating(kFloatingWindows.begin(), kFloatingWindows.end());
+  for (std::string_view command : kFloatingOnly.commands) {
+    table[full_name(kFloatingOnly.plugin, command)].push_back(local_grant(floating));
   }
   return table;
 }

@@ -114,7 +114,11 @@ class WebKitView final : public WebView {
     g_object_ref_sink(view_);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), options.events);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
-    if (options.transparent) {
+    if (options.ground) {
+      const auto [red, green, blue] = *options.ground;
+      GdkRGBA ground = {red / 255.0, green / 255.0, blue / 255.0, 1.0};
+      webkit_web_view_set_background_color(view_, &ground);
+    } else if (options.transparent) {
       GdkRGBA clear = {0, 0, 0, 0};
       webkit_web_view_set_background_color(view_, &clear);
     }

@@ -18,6 +18,7 @@
 #include "swaylet_shell/app_folder.hpp"
 #include "swaylet_shell/bridge.hpp"
 #include "swaylet_shell/gl_vendors.hpp"
+#include "swaylet_shell/shaped_window.hpp"
 #include "swaylet_shell/web_engine.hpp"
 
 namespace swaylet_shell {
@@ -95,6 +96,8 @@ struct WebWindow final : WebViewEvents {
   std::string label;
   GtkWidget* window = nullptr;
   std::unique_ptr<WebView> view;
+  // Windows that cover only their page's content; it paints them.
+  std::unique_ptr<ShapedWindow> shaped;
 #ifdef SWAYLET_SHELL_TEST_DOORS
   std::string foreign_load_allowed;  // one load outside our scheme
 #endif
@@ -239,6 +242,9 @@ void on_composited_changed(GdkScreen* screen, gpointer data) {
   const std::string script =
       composited_script(clean) + event_script(kScreenCompositedEvent, Json(clean));
   for (auto& [label, window] : impl->windows) {
+    // A shaped window's clear ground shows cleanly with or without one.
+    if (window->shaped)
+      continue;
     window->view->set_start_scripts(start_scripts(clean));
     impl->evaluate(*window, script);
   }
@@ -500,6 +506,18 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::create(AppContext cont
           return std::unexpected(sized.error());
         return Json();
       });
+  // The floating windows' views tell which boxes hold their content.
+  self->plugins().add_command("window", "set_content_boxes",
+                              [self](const Json& args, const CallContext& call) -> CommandResult {
+                                auto boxes = content_shape::read_boxes(args);
+                                if (!boxes)
+                                  return std::unexpected(boxes.error());
+                                auto set =
+                                    self->set_content_boxes(call.window_label, std::move(*boxes));
+                                if (!set)
+                                  return std::unexpected(set.error());
+                                return Json();
+                              });
   return shell;
 }
 
@@ -541,9 +559,13 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   if (!engine)
     return std::unexpected(engine.error());
   auto window = std::make_unique<WebWindow>(*impl_, options.label);
-  WebViewOptions view_options{std::string(kBridgeHandlerName),
-                              start_scripts(ground_shows_clean(screen_composited(), **engine)),
-                              options.transparent, window.get()};
+  const bool transparent = options.transparent || options.shaped;
+  WebViewOptions view_options{
+      std::string(kBridgeHandlerName),
+      start_scripts(options.shaped || ground_shows_clean(screen_composited(), **engine)),
+      transparent, std::nullopt, window.get()};
+  if (options.shaped)
+    view_options.ground = content_shape::kGroundKeyRgb;
   window->view = (*engine)->create_view(view_options);
   GtkWidget* view_widget = window->view->widget();
 
@@ -574,7 +596,7 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
   if (!options.focusable)
     gtk_widget_set_can_focus(view_widget, FALSE);
   gtk_window_set_icon(gtk_window, impl_->icon);
-  if (options.transparent) {
+  if (transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window->window);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
       gtk_widget_set_visual(window->window, visual);
@@ -587,6 +609,8 @@ std::expected<void, std::string> Shell::create_window(const WindowOptions& optio
     gtk_window_move(gtk_window, *options.x, *options.y);
   }
   gtk_container_add(GTK_CONTAINER(window->window), view_widget);
+  if (options.shaped)
+    window->shaped = std::make_unique<ShapedWindow>(window->window, view_widget);
   g_signal_connect_data(window->window, "destroy", G_CALLBACK(on_window_destroyed),
                         new DestroyTarget{impl_.get(), options.label}, delete_data<DestroyTarget>,
                         GConnectFlags(0));
@@ -773,6 +797,10 @@ std::expected<void, std::string> Shell::set_ignore_cursor_events(std::string_vie
                                                                  bool ignore) {
   SWAYLET_WINDOW_OR_FAIL(label);
   gtk_widget_realize(window->window);
+  if (window->shaped) {
+    window->shaped->set_click_through(ignore);
+    return {};
+  }
   GdkWindow* gdk_window = gtk_widget_get_window(window->window);
   if (!gdk_window)
     return std::unexpected(std::string("the window has no surface"));
@@ -783,6 +811,15 @@ std::expected<void, std::string> Shell::set_ignore_cursor_events(std::string_vie
   } else {
     gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
   }
+  return {};
+}
+
+std::expected<void, std::string> Shell::set_content_boxes(
+    std::string_view label, std::vector<content_shape::ContentBox> boxes) {
+  SWAYLET_WINDOW_OR_FAIL(label);
+  if (!window->shaped)
+    return std::unexpected(std::string("the window does not take the shape of its content"));
+  window->shaped->set_boxes(std::move(boxes));
   return {};
 }
 

@@ -39,6 +39,10 @@ std::vector<Decision> decisions() {
     for (std::string cmd : {"plugin:window|hide", "plugin:window|set_size"}) {
       cases.push_back({cmd, window, true, quick_add ? std::nullopt : std::optional(refused(cmd))});
     }
+    // Every window but the main one tells the boxes of its content.
+    const std::string boxes = "plugin:window|set_content_boxes";
+    cases.push_back(
+        {boxes, window, true, window == "main" ? std::optional(refused(boxes)) : std::nullopt});
     for (std::string cmd :
          {"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir", "plugin:updater|check",
           "plugin:deep-link|get_current", "plugin:global-shortcut|register",
@@ -66,10 +70,11 @@ std::vector<Decision> decisions() {
 
 INSTANTIATE_TEST_SUITE_P(Table, PermissionDecisions, testing::ValuesIn(decisions()));
 
-TEST(PermissionTable, HasTheGrantsOfEveryWindowAndTheQuickAddExtras) {
+TEST(PermissionTable, HasTheGrantsOfEveryWindowAndTheQuickAddAndFloatingExtras) {
   CommandTable table = allowed_command_table();
-  EXPECT_EQ(table.size(), 110u);
+  EXPECT_EQ(table.size(), 111u);
   std::size_t quick_add_only = 0;
+  std::size_t floating_only = 0;
   for (const auto& [name, grants] : table) {
     ASSERT_EQ(grants.size(), 1u) << name;
     const ResolvedCommand& grant = grants.front();
@@ -78,6 +83,10 @@ TEST(PermissionTable, HasTheGrantsOfEveryWindowAndTheQuickAddExtras) {
     EXPECT_FALSE(grant.scope_id.has_value());
     if (grant.window_patterns == std::vector<std::string>{"quick-add"}) {
       ++quick_add_only;
+    } else if (grant.window_patterns == std::vector<std::string>{"buddy", "clock-card", "countdown",
+                                                                 "quick-add", "saying",
+                                                                 "scoreboard"}) {
+      ++floating_only;
     } else {
       EXPECT_EQ(grant.window_patterns,
                 (std::vector<std::string>{"buddy", "clock-card", "countdown", "main", "quick-add",
@@ -86,6 +95,7 @@ TEST(PermissionTable, HasTheGrantsOfEveryWindowAndTheQuickAddExtras) {
     }
   }
   EXPECT_EQ(quick_add_only, 2u);
+  EXPECT_EQ(floating_only, 1u);
   // Bytewise order, shorter key first on a common prefix.
   auto remove = table.find("plugin:menu|remove");
   ASSERT_NE(remove, table.end());
@@ -101,7 +111,7 @@ TEST(PermissionTable, CountsPerPlugin) {
   }
   std::map<std::string, int> expected = {
       {"app", 8},  {"event", 4},     {"image", 5}, {"menu", 22},   {"notification", 16},
-      {"path", 8}, {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 30}};
+      {"path", 8}, {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 31}};
   EXPECT_EQ(per_plugin, expected);
   EXPECT_EQ(permission_catalogue_names().size(), 16u);
 }

@@ -11,6 +11,7 @@
 
 #include "swaylet_shell/app_context.hpp"
 #include "swaylet_shell/commands.hpp"
+#include "swaylet_shell/content_shape.hpp"
 #include "swaylet_shell/main_loop.hpp"
 #include "swaylet_shell/task_runner.hpp"
 
@@ -48,6 +49,11 @@ struct WindowOptions {
   bool minimizable = true;
   bool decorated = true;
   bool transparent = false;
+  // Covers and catches only what its page draws inside the content boxes it
+  // reports with "plugin:window|set_content_boxes" (the whole window until
+  // then), with or without a compositing manager: see shaped_window.hpp.
+  // Such a window is transparent; its page keeps a clear ground.
+  bool shaped = false;
   bool always_on_top = false;
   bool skip_taskbar = false;  // and the pager
   bool visible = true;
@@ -135,6 +141,9 @@ class Shell {
   std::expected<void, std::string> set_title(std::string_view label, std::string_view title);
   // Clicks pass through the window to what lies below.
   std::expected<void, std::string> set_ignore_cursor_events(std::string_view label, bool ignore);
+  // The boxes of a shaped window's content, as its page reports them.
+  std::expected<void, std::string> set_content_boxes(std::string_view label,
+                                                     std::vector<content_shape::ContentBox> boxes);
   // X11 has no way to keep a window out of screen captures: this only keeps
   // the wish, so the setting reads back.
   std::expected<void, std::string> set_content_protection(std::string_view label, bool on);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +51,9 @@ struct WebViewOptions {
   std::string handler_name;                // the script message handler of the bridge
   std::vector<std::string> start_scripts;  // run in every page before its own
   bool transparent = false;
+  // An opaque ground of this colour (red, green, blue) under the page, in
+  // place of a clear one.
+  std::optional<std::array<std::uint8_t, 3>> ground;
   WebViewEvents* events = nullptr;  // outlives the view
 };
 

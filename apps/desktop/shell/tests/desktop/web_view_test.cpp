@@ -15,6 +15,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "swaylet_shell/shell.hpp"
 
@@ -22,6 +23,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
 namespace swaylet_shell_test_support {
@@ -636,6 +638,87 @@ TEST_F(WebView, APictureCopiedInAClickLandsOnTheClipboard) {
   g_free(page_png);
   ASSERT_EQ(expected.substr(0, 4), "1x1:");
   EXPECT_EQ(pixels_of(*png), expected);
+}
+
+// Whether a point (window pixels) lies in one of the window's X shapes.
+bool in_shape(Display* x, Window window, int kind, int px, int py) {
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(x, window, kind, &count, &ordering);
+  bool inside = false;
+  for (int i = 0; i < count; ++i) {
+    const XRectangle& r = rects[i];
+    inside = inside || (px >= r.x && px < r.x + r.width && py >= r.y && py < r.y + r.height);
+  }
+  if (rects)
+    XFree(rects);
+  return inside;
+}
+
+// A shaped window covers and catches only the boxes its page names, cut to
+// what is drawn there, and its clear ground keeps no trail of what moved,
+// with a compositing manager or without.
+TEST_F(WebView, ShapedWindowCoversOnlyItsContentAndKeepsNoTrail) {
+  WindowOptions options = window("saying", "shaped");
+  options.width = 200;
+  options.height = 80;
+  options.decorated = false;
+  options.shaped = true;
+  options.focusable = false;
+  options.x = 20;
+  options.y = 20;
+  ASSERT_TRUE(shell_->create_window(options).has_value());
+  ASSERT_TRUE(wait_for([] { return calls_.has("ready"); }));
+  // The page keeps its ground clear, composited or not.
+  EXPECT_EQ(calls_.last("ready").find("composited")->as_bool(), true);
+
+  XWindowFacts facts;
+  const Window shaped = facts.find("saying");
+  ASSERT_NE(shaped, 0u);
+  const int scale = shell_->screen_scale();
+  auto pixel = [&](int px, int py) {
+    XImage* image = XGetImage(facts.x, shaped, px * scale, py * scale, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+      return 0xDEADul;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value & 0xFFFFFFFFul;
+  };
+  auto covered = [&](int px, int py) {
+    return in_shape(facts.x, shaped, ShapeBounding, px * scale, py * scale);
+  };
+  auto catches = [&](int px, int py) {
+    return in_shape(facts.x, shaped, ShapeInput, px * scale, py * scale);
+  };
+  // The card (10..70 × 10..50, corners of 10) is drawn and covered; its
+  // rounded corners and the ground around it are clear and left out, and so
+  // is the mark drawn outside the page's box (150..170 × 65..75).
+  ASSERT_TRUE(wait_for([&] { return covered(40, 30); })) << "the card never took the window";
+  EXPECT_EQ(pixel(40, 30), 0xFFFF0000ul);
+  for (auto [px, py, inside] : {std::tuple{40, 30, true}, {11, 30, true}, {40, 11, true},
+                                {11, 11, false}, {68, 48, false}, {5, 5, false},
+                                {100, 30, false}, {160, 70, false}}) {
+    EXPECT_EQ(covered(px, py), inside) << px << "," << py;
+    EXPECT_EQ(catches(px, py), inside) << px << "," << py;
+    if (!inside && py < 60) {
+      EXPECT_EQ(pixel(px, py), 0ul) << px << "," << py;
+    }
+  }
+
+  // Moved within its box, the card leaves nothing where it was.
+  shell_->emit_to("saying", "move", Json());
+  ASSERT_TRUE(wait_for([] { return calls_.has("report"); }));
+  ASSERT_TRUE(wait_for([&] { return covered(140, 30); }));
+  EXPECT_EQ(pixel(140, 30), 0xFFFF0000ul);
+  EXPECT_EQ(pixel(40, 30), 0ul) << "a trail where the card was";
+  EXPECT_FALSE(covered(40, 30));
+  EXPECT_FALSE(catches(40, 30));
+  EXPECT_TRUE(catches(140, 30));
+
+  // Clicks pass through it all when asked.
+  ASSERT_TRUE(shell_->set_ignore_cursor_events("saying", true).has_value());
+  EXPECT_FALSE(catches(140, 30));
+  EXPECT_TRUE(covered(140, 30));
 }
 
 TEST_F(WebView, PageOutsideOurSchemeCannotInvokeApplicationCommands) {

@@ -94,6 +94,31 @@ if (page === "main") {
   box.style.left = "100px";
   await frames(10);
   await bridge.invoke("ready", { composited: window.__SWAYLET_COMPOSITED__ });
+} else if (page === "shaped") {
+  // A window that covers its content alone: a red card with rounded corners
+  // that moves within the page's one content box, on a clear ground, and a
+  // blue mark drawn outside that box.
+  document.body.style.background = "transparent";
+  const card = document.createElement("div");
+  card.style.cssText =
+    "position: fixed; left: 10px; top: 10px; width: 60px; height: 40px; border-radius: 10px; background: rgb(255, 0, 0)";
+  const mark = document.createElement("div");
+  mark.style.cssText = "position: fixed; left: 150px; top: 65px; width: 20px; height: 10px; background: rgb(0, 0, 255)";
+  document.body.append(card, mark);
+  const frames = (count) =>
+    new Promise((resolve) => {
+      const step = () => (--count <= 0 ? resolve() : requestAnimationFrame(step));
+      requestAnimationFrame(step);
+    });
+  await bridge.invoke("plugin:window|set_content_boxes", {
+    boxes: [{ x: 0, y: 0, width: 200, height: 60 }],
+  });
+  await frames(10);
+  await bridge.invoke("ready", { composited: window.__SWAYLET_COMPOSITED__ });
+  await new Promise((resolve) => bridge.listen("move", resolve));
+  card.style.left = "110px";
+  await frames(10);
+  await bridge.invoke("report", { moved: true });
 } else if (page === "clipboard") {
   // A click anywhere copies the page's picture as an "image/png" item, made
   // inside the click as the share maker makes it.
