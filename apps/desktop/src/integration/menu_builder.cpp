@@ -1,5 +1,6 @@
 #include "integration/menu_builder.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@ namespace swaylet_desktop::menu_builder {
 namespace {
 
 using swaylet_core::MenuEntry;
+using swaylet_core::display::DisplayInfo;
 namespace i18n = swaylet_core::i18n;
 namespace text = swaylet_core::text;
 
@@ -45,15 +47,24 @@ std::vector<MenuEntry> favourite_entries(const Inputs& in,
   return out;
 }
 
+// One entry per screen. The primary display's entry follows whichever
+// display is primary ("display:primary"), as the charm does until the user
+// chooses another; it is checked while no other is chosen. Only when no
+// listed display is the primary one (or the list cannot be read here) does
+// "Primary display" stand on its own.
 std::vector<MenuEntry> display_entries(const Inputs& in) {
   const auto& chosen = in.overlay.chosen_display;
+  const bool listed = in.on_main_thread && std::ranges::any_of(in.displays, &DisplayInfo::primary);
   std::vector<MenuEntry> out;
-  out.push_back(
-      MenuEntry::item("display:primary", tr("menu.primaryDisplay"), true, !chosen.has_value()));
+  if (!listed) {
+    out.push_back(
+        MenuEntry::item("display:primary", tr("menu.primaryDisplay"), true, !chosen.has_value()));
+  }
   if (!in.on_main_thread) {
     return out;
   }
   std::size_t number = 0;
+  bool primary_listed = false;
   for (const auto& display : in.displays) {
     ++number;
     std::string title = tr("menu.displayNumber", "number", std::to_string(number));
@@ -62,12 +73,19 @@ std::vector<MenuEntry> display_entries(const Inputs& in) {
       title += " \u2014 ";
       title += name;
     }
+    const bool follows_primary = display.primary && !primary_listed;
     if (display.primary) {
       title += ' ';
       title += tr("menu.displayPrimarySuffix");
+      primary_listed = true;
     }
-    out.push_back(MenuEntry::item("display:" + display.id, std::move(title), true,
-                                  chosen.has_value() && *chosen == display.id));
+    const bool picked = chosen.has_value() && *chosen == display.id;
+    if (follows_primary) {
+      out.push_back(MenuEntry::item("display:primary", std::move(title), true,
+                                    !chosen.has_value() || picked));
+    } else {
+      out.push_back(MenuEntry::item("display:" + display.id, std::move(title), true, picked));
+    }
   }
   return out;
 }

@@ -28,7 +28,7 @@ wait_for_menu() {
 }
 
 fresh="[Hide charm,Perform ritual,Favourite charms[No favourites yet(off),-,Choose favourites…],"
-fresh+="Display[Primary display(on),Display 1 — screen (primary)(unchecked)],"
+fresh+="Display[Display 1 — screen (primary)(on)],"
 fresh+="Open Swaylet…,-,Quit Swaylet]"
 got="$(menu --wait-ms 20000 labels)" || fail "no status-bar menu on the session bus"
 [[ "$got" == "$fresh" ]] || fail "fresh menu: $got"

@@ -144,33 +144,52 @@ TEST(MenuBuilder, FavouritesKeepOrderAndCheckTheCharmThatHangs) {
   }
 }
 
-TEST(MenuBuilder, DisplaysAreNumberedNamedAndChecked) {
+// One entry per screen: the primary display's own entry follows the primary
+// display.
+TEST(MenuBuilder, DisplaysAreNumberedNamedAndCheckedOneEntryEach) {
   auto in = fresh();
   in.displays = {
-      named_display("x11-DP-1", "Built-in Retina Display", true),
       named_display("x11-HDMI-1", " \t "),
+      named_display("x11-DP-1", "Built-in Retina Display", true),
       named_display("x11-HDMI-2", "  Desk  "),
   };
   struct Case {
     std::optional<std::string> chosen;
-    std::vector<std::string> checks;  // primary item first, then each display
+    std::vector<std::string> checks;  // each display in order
   };
   const Case cases[] = {
-      {std::nullopt, {"c", "u", "u", "u"}},
-      {"x11-HDMI-1", {"u", "u", "c", "u"}},
-      {"unplugged", {"u", "u", "u", "u"}},
+      {std::nullopt, {"u", "c", "u"}},
+      {"x11-HDMI-1", {"c", "u", "u"}},
+      {"x11-DP-1", {"u", "c", "u"}},
+      {"unplugged", {"u", "u", "u"}},
   };
   for (const auto& c : cases) {
     in.overlay.installed = true;
     in.overlay.chosen_display = c.chosen;
     const std::vector<std::string> want = {
-        "display:primary|Primary display|e|" + c.checks[0],
-        "display:x11-DP-1|Display 1 — Built-in Retina Display (primary)|e|" + c.checks[1],
-        "display:x11-HDMI-1|Display 2|e|" + c.checks[2],
-        "display:x11-HDMI-2|Display 3 — Desk|e|" + c.checks[3],
+        "display:x11-HDMI-1|Display 1|e|" + c.checks[0],
+        "display:primary|Display 2 — Built-in Retina Display (primary)|e|" + c.checks[1],
+        "display:x11-HDMI-2|Display 3 — Desk|e|" + c.checks[2],
     };
     EXPECT_EQ(outline(submenu(build(in), "Display")), want) << c.chosen.value_or("none");
   }
+}
+
+TEST(MenuBuilder, OneScreenIsOneEntry) {
+  auto in = fresh();
+  in.displays = {named_display("x11-screen", "screen", true)};
+  EXPECT_EQ(outline(submenu(build(in), "Display")),
+            (std::vector<std::string>{"display:primary|Display 1 — screen (primary)|e|c"}));
+}
+
+TEST(MenuBuilder, WithoutAPrimaryDisplayThePrimaryItemStandsFirst) {
+  auto in = fresh();
+  in.displays = {named_display("x11-A", "A"), named_display("x11-B", "B")};
+  in.overlay.chosen_display = "x11-B";
+  EXPECT_EQ(outline(submenu(build(in), "Display")),
+            (std::vector<std::string>{"display:primary|Primary display|e|u",
+                                      "display:x11-A|Display 1 — A|e|u",
+                                      "display:x11-B|Display 2 — B|e|c"}));
 }
 
 TEST(MenuBuilder, OffTheMainThreadOnlyThePrimaryItemShows) {
