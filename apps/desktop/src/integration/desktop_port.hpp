@@ -43,6 +43,9 @@ struct WindowRequest {
   bool decorated = true;
   // An RGBA window whose web view is clear where the page draws nothing.
   bool transparent = false;
+  // Covers and catches only what its page draws in the content boxes the
+  // page reports, with or without a compositing manager.
+  bool shaped = false;
   bool always_on_top = false;
   bool skip_taskbar = false;  // and the pager
   // Takes the focus when it first shows.
@@ -54,10 +57,11 @@ struct WindowRequest {
 };
 
 // The small windows beside the charm (the saying bubble and clock card, the
-// desk buddy's walker, the countdown tag, the scoreboard board): transparent,
-// undecorated, fixed in size, above other windows on every workspace, off
-// the taskbar and pager, and never taking the focus, so the window the user
-// works in keeps it. The same kind for all of them, set before the first map.
+// desk buddy's walker, the countdown tag, the scoreboard board): transparent
+// and shaped to what their pages draw, undecorated, fixed in size, above
+// other windows on every workspace, off the taskbar and pager, and never
+// taking the focus, so the window the user works in keeps it. The same kind
+// for all of them, set before the first map.
 inline WindowRequest floating_window(std::string label, std::string address, int width,
                                      int height) {
   WindowRequest request;
@@ -70,6 +74,7 @@ inline WindowRequest floating_window(std::string label, std::string address, int
   request.resizable = false;
   request.decorated = false;
   request.transparent = true;
+  request.shaped = true;
   request.always_on_top = true;
   request.skip_taskbar = true;
   request.focused = false;

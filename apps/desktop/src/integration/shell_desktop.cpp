@@ -151,6 +151,7 @@ std::expected<void, std::string> ShellDesktop::create_window(const WindowRequest
   options.resizable = request.resizable;
   options.decorated = request.decorated;
   options.transparent = request.transparent;
+  options.shaped = request.shaped;
   options.always_on_top = request.always_on_top;
   options.skip_taskbar = request.skip_taskbar;
   options.focused = request.focused;

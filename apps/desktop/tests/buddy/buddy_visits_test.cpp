@@ -132,6 +132,7 @@ TEST_F(BuddyVisits, CallWalksTheBuddyInAtTheBottomOfTheCharmsDisplay) {
   const auto& request = desktop.windows.at("buddy");
   EXPECT_EQ(request.address, "index.html?page=buddy-walk");
   EXPECT_FALSE(request.focusable);
+  EXPECT_TRUE(request.shaped);
   EXPECT_EQ(request.type, swaylet_desktop::WindowType::notification);
   // 1280 × 800 at scale 1: 340 × 440, standing on the bottom edge, in from off the left.
   EXPECT_TRUE(called("resize buddy 340 440"));

@@ -93,6 +93,7 @@ TEST_F(CountdownTick, FirstShowingBuildsPlacesFeedsAndShowsAClickThroughTag) {
   EXPECT_FALSE(made.focused);
   EXPECT_TRUE(made.sticky);
   EXPECT_TRUE(made.transparent);
+  EXPECT_TRUE(made.shaped);
   EXPECT_FALSE(made.decorated);
   EXPECT_TRUE(made.always_on_top);
   // The capture preference is on by default.

@@ -127,6 +127,7 @@ TEST_F(QuickAdd, OpensOneFocusableWindowUnderThePointerEachTime) {
   EXPECT_TRUE(request.focusable);
   EXPECT_FALSE(request.decorated);
   EXPECT_TRUE(request.transparent);
+  EXPECT_TRUE(request.shaped);
   EXPECT_TRUE(request.always_on_top);
   EXPECT_TRUE(request.skip_taskbar);
   EXPECT_FALSE(request.resizable);

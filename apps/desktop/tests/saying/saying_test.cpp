@@ -145,6 +145,7 @@ TEST_F(Bubble, OpensTheSayingWindowOnceAndRefillsIt) {
   EXPECT_FALSE(request.resizable);
   EXPECT_FALSE(request.decorated);
   EXPECT_TRUE(request.transparent);
+  EXPECT_TRUE(request.shaped);
   EXPECT_TRUE(request.always_on_top);
   EXPECT_TRUE(request.skip_taskbar);
   EXPECT_TRUE(request.sticky);

@@ -101,6 +101,7 @@ TEST_F(ScoreboardWindowTest, FirstShowBuildsAFixedBoardThatNeverTakesTheFocusAnd
   EXPECT_FALSE(request.resizable);
   EXPECT_FALSE(request.decorated);
   EXPECT_TRUE(request.transparent);
+  EXPECT_TRUE(request.shaped);
   EXPECT_TRUE(request.always_on_top);
   EXPECT_EQ(desktop.protections,
             (std::vector<std::pair<std::string, bool>>{{"scoreboard", false}}));

@@ -9,10 +9,6 @@ export interface Bridge {
 declare global {
   interface Window {
     __SWAYLET__?: Bridge;
-    // Set by the shell: whether a clear ground shows what lies beneath
-    // cleanly (a compositing manager runs, and the web engine repaints a
-    // clear view without trails).
-    __SWAYLET_COMPOSITED__?: boolean;
   }
 }
 
@@ -47,13 +43,6 @@ export function listen(event: string, handler: (payload: unknown) => void): () =
   } catch {
     return () => {};
   }
-}
-
-// Without a compositor a transparent window shows black where the page draws
-// nothing, and some engines leave trails there: the page then draws its own
-// ground. Unknown counts as clean.
-export function screenComposited(): boolean {
-  return typeof window === 'undefined' || window.__SWAYLET_COMPOSITED__ !== false;
 }
 
 export function errorText(error: unknown): string {

@@ -1,6 +1,6 @@
 // Every command and event of the application, wrapped once and named after
 // its purpose. Views call these and nothing else of the bridge.
-import { invoke, listen, screenComposited } from './bridge';
+import { invoke, listen } from './bridge';
 import type { AboutInfo, FeaturesReply, Preferences, RotationRequest, SettingsSnapshot } from './types';
 
 type Unlisten = () => void;
@@ -79,6 +79,10 @@ export const quickAddSave = (own: Record<string, unknown>) => invoke<unknown>('q
 export const quickAddMore = () => invoke<unknown>('quick_add_more');
 export const quickAddClose = () => invoke<unknown>('quick_add_close');
 
+// The floating windows tell the boxes that hold their content
+// (contentBoxes.ts); the window covers and catches only those.
+export const setContentBoxes = (boxes: unknown[]) => invoke<unknown>('plugin:window|set_content_boxes', { boxes });
+
 // The calling window itself (granted to the quick-add box alone): hiding it,
 // and its inner size in logical points.
 export const hideOwnWindow = () => invoke<unknown>('plugin:window|hide');
@@ -138,8 +142,3 @@ export const onCountdown = (handler: (payload: unknown) => void): Unlisten =>
   listen('countdown', handler);
 export const onScoreboard = (handler: (payload: unknown) => void): Unlisten =>
   listen('scoreboard', handler);
-
-// The screen: whether transparent windows show through.
-export const isScreenComposited = screenComposited;
-export const onScreenComposited = (handler: (composited: boolean) => void): Unlisten =>
-  listen('screen-composited', (payload) => handler(payload !== false));

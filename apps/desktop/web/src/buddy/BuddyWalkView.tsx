@@ -10,12 +10,11 @@ import {
   answerBuddy,
   buddyLeave,
   currentBuddyVisit,
-  isScreenComposited,
   onBuddyArrived,
   onBuddyVisit,
-  onScreenComposited,
   tapBuddy,
 } from '../app/commands';
+import { watchContentBoxes } from '../app/contentBoxes';
 import { Sprite } from './Sprite';
 import {
   bubbleBottom,
@@ -29,6 +28,10 @@ import {
 } from './walkLogic';
 
 const SPARKLES = [0, 1, 2, 3, 4];
+// How far the picture's step and hop lift and turn it beyond its box, and
+// how far a sparkle flies (CSS pixels).
+const PICTURE_REACH = 32;
+const SPARKLE_REACH = 110;
 
 export function BuddyWalkView() {
   const [visit, setVisit] = useState<BuddyVisit | null>(null);
@@ -40,7 +43,6 @@ export function BuddyWalkView() {
   const [pose, setPose] = useState<Pose>(null);
   const [taps, setTaps] = useState(0);
   const [choicesOpen, setChoicesOpen] = useState(false);
-  const [composited, setComposited] = useState(isScreenComposited());
 
   // What the timers and replies act on: always the visit shown now.
   const shown = useRef<BuddyVisit | null>(null);
@@ -124,7 +126,7 @@ export function BuddyWalkView() {
       const v = shown.current;
       if (v && serial === v.serial) arrive(v);
     });
-    const unlistenScreen = onScreenComposited(setComposited);
+    const unwatch = watchContentBoxes();
     currentBuddyVisit().then(
       (reply) => {
         const v = readVisit(reply);
@@ -135,14 +137,10 @@ export function BuddyWalkView() {
     return () => {
       unlistenVisit();
       unlistenArrived();
-      unlistenScreen();
+      unwatch();
       cancelTimers();
     };
   }, []);
-
-  useEffect(() => {
-    document.documentElement.classList.toggle('buddy-page--opaque', !composited);
-  }, [composited]);
 
   if (!visit) return null;
 
@@ -178,7 +176,9 @@ export function BuddyWalkView() {
         <div
           class={replied ? 'buddy-bubble buddy-bubble--reply' : 'buddy-bubble'}
           style={{ bottom: `${bubbleBottom(visit, clip)}px` }}
+          data-content
         >
+          <span class="buddy-bubble__tail" data-content data-content-margin="3" aria-hidden="true" />
           <div class="buddy-bubble__name">{visit.buddyName}</div>
           <div class="buddy-bubble__text">{bubble}</div>
           {buttons && (
@@ -216,9 +216,15 @@ export function BuddyWalkView() {
             scale={characterScale(visit.character, visit.height)}
             loops={clip === 'walk' || clip === 'talk'}
             onClick={tap}
+            content
           />
         ) : (
-          <div class={walking ? 'buddy-picture buddy-picture--walking' : 'buddy-picture'} onClick={tap}>
+          <div
+            class={walking ? 'buddy-picture buddy-picture--walking' : 'buddy-picture'}
+            onClick={tap}
+            data-content
+            data-content-margin={PICTURE_REACH}
+          >
             <img
               key={taps}
               class={taps > 0 ? 'buddy-picture__img buddy-picture__img--hop' : 'buddy-picture__img'}
@@ -232,7 +238,12 @@ export function BuddyWalkView() {
         {cheer && (
           <div class="buddy-sparkles" aria-hidden="true">
             {SPARKLES.map((i) => (
-              <span key={i} class={`buddy-sparkle buddy-sparkle--${i}`}>
+              <span
+                key={i}
+                class={`buddy-sparkle buddy-sparkle--${i}`}
+                data-content
+                data-content-margin={SPARKLE_REACH}
+              >
                 ✦
               </span>
             ))}

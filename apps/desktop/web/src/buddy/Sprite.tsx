@@ -13,11 +13,13 @@ interface SpriteProps {
   playing?: boolean;
   class?: string;
   onClick?: () => void;
+  // A box of the window's content (contentBoxes.ts).
+  content?: boolean;
 }
 
 const cssUrl = (url: string) => `url("${url.replace(/["\\\n]/g, (c) => encodeURIComponent(c))}")`;
 
-export function Sprite({ clip, walk, scale, loops, playing = true, class: className, onClick }: SpriteProps) {
+export function Sprite({ clip, walk, scale, loops, playing = true, class: className, onClick, content }: SpriteProps) {
   const [frame, setFrame] = useState(0);
   useEffect(() => {
     setFrame(0);
@@ -34,6 +36,7 @@ export function Sprite({ clip, walk, scale, loops, playing = true, class: classN
     <div
       class={className ? `sprite ${className}` : 'sprite'}
       data-frame={frame}
+      data-content={content ? '' : undefined}
       onClick={onClick}
       style={{
         width: `${box.width}px`,

@@ -1,16 +1,18 @@
 // The countdown tag under the charm: the festival comes by command when the
-// view mounts and by event afterwards; the seconds are counted here.
+// view mounts and by event afterwards; the seconds are counted here. The
+// tag is a dark pill of its own, so it reads on any backdrop; the window
+// covers the pill alone and lets every click through.
 import './countdown.css';
 
 import { useEffect, useState } from 'preact/hooks';
 
-import { currentCountdown, isScreenComposited, onCountdown, onScreenComposited } from '../app/commands';
+import { currentCountdown, onCountdown } from '../app/commands';
+import { watchContentBoxes } from '../app/contentBoxes';
 import { type CountdownPayload, readCountdown, tagWords } from './logic';
 
 export function CountdownView() {
   const [payload, setPayload] = useState<CountdownPayload | null>(null);
   const [now, setNow] = useState(() => Date.now());
-  const [composited, setComposited] = useState(isScreenComposited());
 
   useEffect(() => {
     document.documentElement.classList.add('countdown-page');
@@ -30,27 +32,21 @@ export function CountdownView() {
       heard = true;
       setPayload(read);
     });
-    const unlistenScreen = onScreenComposited(setComposited);
+    const unwatch = watchContentBoxes();
     const timer = window.setInterval(() => setNow(Date.now()), 1000);
     return () => {
       mounted = false;
       unlisten();
-      unlistenScreen();
+      unwatch();
       window.clearInterval(timer);
     };
   }, []);
-
-  useEffect(() => {
-    // Without a compositor clear pixels show black: the tag takes an opaque
-    // ground of its own instead.
-    document.documentElement.classList.toggle('countdown-page--opaque', !composited);
-  }, [composited]);
 
   if (!payload) return null;
   const words = tagWords(payload, now);
   if (!words) return null;
   return (
-    <div class={words.today ? 'countdown countdown--today' : 'countdown'} role="timer" aria-live="off">
+    <div class={words.today ? 'countdown countdown--today' : 'countdown'} role="timer" aria-live="off" data-content>
       <div class="countdown__big">{words.big}</div>
       {words.label && <div class="countdown__label">{words.label}</div>}
     </div>

@@ -1,21 +1,22 @@
 // The quick-add box: one own reminder from anywhere. It sizes its window to
-// its card, closes on Escape, a press outside the card or losing the focus
-// (not while a save runs or the added card shows), and 1.2 s after an add.
+// its card, which is all the window covers; it closes on Escape, on losing
+// the focus (not while a save runs or the added card shows; a press outside
+// the card goes to the window beneath, which takes it), and 1.2 s after an
+// add.
 import './quickadd.css';
 
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 
 import {
   hideOwnWindow,
-  isScreenComposited,
   onQuickAddOpen,
-  onScreenComposited,
   onWindowBlur,
   quickAddClose,
   quickAddMore,
   quickAddSave,
   setOwnWindowSize,
 } from '../app/commands';
+import { watchContentBoxes } from '../app/contentBoxes';
 import { errorText, startingReminder, summary } from '../buddy/buddyData';
 import { ReminderEditor, type ReminderPatch } from '../buddy/ReminderEditor';
 import type { OwnReminder } from '../buddy/reminderText';
@@ -33,7 +34,6 @@ export function QuickAddView() {
   const [error, setError] = useState('');
   const [added, setAdded] = useState<OwnReminder | null>(null);
   const [focusRequest, setFocusRequest] = useState(0);
-  const [composited, setComposited] = useState(isScreenComposited());
   // Read by the listeners, which outlive a render.
   const busy = useRef(false);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -62,7 +62,7 @@ export function QuickAddView() {
     const stopBlur = onWindowBlur(() => {
       if (!busy.current) close();
     });
-    const stopComposited = onScreenComposited(setComposited);
+    const unwatch = watchContentBoxes();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') close();
     };
@@ -70,15 +70,11 @@ export function QuickAddView() {
     return () => {
       stopOpen();
       stopBlur();
-      stopComposited();
+      unwatch();
       window.removeEventListener('keydown', onKey);
       if (closeTimer.current !== null) clearTimeout(closeTimer.current);
     };
   }, []);
-
-  useLayoutEffect(() => {
-    document.documentElement.classList.toggle('quick-page--opaque', !composited);
-  }, [composited]);
 
   // The window follows the card's height.
   useEffect(() => {
@@ -132,7 +128,7 @@ export function QuickAddView() {
         if (event.target === event.currentTarget) close();
       }}
     >
-      <div class="quick-add__card" ref={card}>
+      <div class="quick-add__card" ref={card} data-content>
         {added ? (
           <div class="quick-add__added" role="status">
             <span class="quick-add__tick" aria-hidden="true">

@@ -9,12 +9,11 @@ import {
   clockAction,
   closeSaying,
   currentSaying,
-  isScreenComposited,
   onSaying,
-  onScreenComposited,
   saveShareCard,
   setSayingSize,
 } from '../app/commands';
+import { watchContentBoxes } from '../app/contentBoxes';
 import { currentLanguage, t } from '../i18n/i18n';
 import {
   hasTamil,
@@ -109,11 +108,6 @@ function SayingCard({ payload, measured }: CardProps) {
     else measured(root.current);
   }, [shrink]);
 
-  useLayoutEffect(() => {
-    // Without a compositor the window's ground is the card's colour.
-    document.documentElement.style.setProperty('--saying-ground', colours.background);
-  }, [colours.background]);
-
   const onShare = () => {
     const input: ShareInput = {
       title: labelLine,
@@ -156,7 +150,7 @@ function SayingCard({ payload, measured }: CardProps) {
           ))}
         </div>
       )}
-      <div class="saying-card" role="status" aria-live="polite">
+      <div class="saying-card" role="status" aria-live="polite" data-content>
         <div class="saying-corner">
           {remaining > 0 && <span class="saying-count">{remaining}</span>}
           <button
@@ -213,7 +207,6 @@ function ClockCard({ payload, measured }: CardProps) {
   const colours = palette(payload);
   const size = sizeRow(payload.style);
   useLayoutEffect(() => {
-    document.documentElement.style.setProperty('--saying-ground', colours.background);
     measured(root.current);
   }, []);
   const act = (action: string) => void clockAction(action).catch(() => {});
@@ -231,7 +224,7 @@ function ClockCard({ payload, measured }: CardProps) {
   const style = cardStyle(colours, size, 0, 0);
   return (
     <div class="saying saying--clock" style={style} ref={root}>
-      <div class="saying-card clock-card" role="alertdialog" aria-live="assertive">
+      <div class="saying-card clock-card" role="alertdialog" aria-live="assertive" data-content>
         <div class="clock-card-title" style={{ fontFamily: hasTamil(payload.text) ? TAMIL_FONTS : SYSTEM_FONTS }}>
           {payload.text}
         </div>
@@ -255,7 +248,6 @@ function ClockCard({ payload, measured }: CardProps) {
 
 export function SayingView() {
   const [payload, setPayload] = useState<SayingPayload | null>(null);
-  const [composited, setComposited] = useState(isScreenComposited());
 
   useEffect(() => {
     let mounted = true;
@@ -264,18 +256,14 @@ export function SayingView() {
       if (read && mounted) setPayload(read);
     };
     const unlisten = onSaying(take);
-    const unlistenScreen = onScreenComposited(setComposited);
+    const unwatch = watchContentBoxes();
     currentSaying().then(take, () => {});
     return () => {
       mounted = false;
       unlisten();
-      unlistenScreen();
+      unwatch();
     };
   }, []);
-
-  useEffect(() => {
-    document.documentElement.classList.toggle('saying-page--opaque', !composited);
-  }, [composited]);
 
   // The page tells the window its size after each layout and again once
   // its fonts have loaded.

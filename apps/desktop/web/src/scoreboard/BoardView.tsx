@@ -1,27 +1,27 @@
 // The board window's view: the hung match on a short cord, swaying, bursting
 // on a new six, four or wicket, and opening to the full card on a click.
 // The window takes the size the view reports after each new payload and
-// each toggle.
+// each toggle, and covers the swinging board and the burst's text alone.
 import './scoreboard.css';
 
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
-import {
-  currentScoreboard,
-  isScreenComposited,
-  onScoreboard,
-  onScreenComposited,
-  setScoreboardSize,
-} from '../app/commands';
+import { currentScoreboard, onScoreboard, setScoreboardSize } from '../app/commands';
+import { watchContentBoxes } from '../app/contentBoxes';
 import { t } from '../i18n/i18n';
-import { BURST_MS, burstFor, burstTextKey, designGround, readPayload, type ScoreboardPayload } from './logic';
+import { BURST_MS, burstFor, burstTextKey, readPayload, type ScoreboardPayload } from './logic';
 import { MatchBoard } from './MatchBoard';
+
+// How far the swing's sway, and a six's or four's bigger swing, carry the
+// board beyond its box; and the burst text's growth and rise (CSS pixels).
+const SWAY_REACH = 8;
+const BIG_SWING_REACH = 30;
+const BURST_REACH = 56;
 
 export function BoardView() {
   const [payload, setPayload] = useState<ScoreboardPayload | null>(null);
   const [full, setFull] = useState(false);
   const [burst, setBurst] = useState<{ kind: string; n: number } | null>(null);
-  const [composited, setComposited] = useState(isScreenComposited());
   // Grows with each payload and each toggle: the renders that report a size.
   const [sizeTurn, setSizeTurn] = useState(0);
   // The last moment number seen per match, for the life of the view.
@@ -54,12 +54,12 @@ export function BoardView() {
       () => {},
     );
     const unlisten = onScoreboard(take);
-    const unlistenScreen = onScreenComposited(setComposited);
+    const unwatch = watchContentBoxes();
     return () => {
       mounted = false;
       for (const timer of timers) window.clearTimeout(timer);
       unlisten();
-      unlistenScreen();
+      unwatch();
     };
   }, []);
 
@@ -69,33 +69,35 @@ export function BoardView() {
     setScoreboardSize(box.width, box.height).catch(() => {});
   }, [sizeTurn]);
 
-  const design = payload?.design ?? 'classic';
-  useEffect(() => {
-    // Without a compositor the margins and the cord would show black: the
-    // window's ground is the board's own colour instead.
-    const html = document.documentElement;
-    html.classList.toggle('scoreboard-page--opaque', !composited);
-    html.style.setProperty('--board-ground', designGround(design));
-  }, [composited, design]);
-
   if (!payload) return null;
   const toggle = () => {
     setFull((now) => !now);
     setSizeTurn((turn) => turn + 1);
   };
-  const swingClass = burst ? `board-swing board-swing--${burst.kind === 'six' || burst.kind === 'four' ? burst.kind : 'wicket'}` : 'board-swing';
+  const burstKind = burst ? (burst.kind === 'six' || burst.kind === 'four' ? burst.kind : 'wicket') : null;
+  const swingClass = burstKind ? `board-swing board-swing--${burstKind}` : 'board-swing';
+  const reach = burstKind === 'six' || burstKind === 'four' ? BIG_SWING_REACH : SWAY_REACH;
   return (
     <div class="board-column" ref={root}>
-      <div class={swingClass} key={burst ? `burst-${burst.n}` : 'rest'} title={t('score.tap')} onClick={toggle}>
+      <div
+        class={swingClass}
+        key={burst ? `burst-${burst.n}` : 'rest'}
+        title={t('score.tap')}
+        onClick={toggle}
+        data-content
+        data-content-margin={reach}
+      >
         <div class="board-cord" />
         <MatchBoard match={payload.match} design={payload.design} full={full} />
       </div>
       {burst && (
         <div
           key={burst.n}
-          class={`burst burst--${burst.kind === 'six' || burst.kind === 'four' ? burst.kind : 'wicket'}`}
+          class={`burst burst--${burstKind}`}
           role="status"
           aria-live="polite"
+          data-content
+          data-content-margin={BURST_REACH}
         >
           {t(burstTextKey(burst.kind))}
         </div>

@@ -263,10 +263,3 @@ export function ballClass(ball: string): string {
   return 'ball';
 }
 
-// The ground a board window draws without a compositor: its card's colour.
-export function designGround(design: string): string {
-  if (design === 'minimal') return '#ffffff';
-  if (design === 'neon') return '#090914';
-  if (design === 'gold') return '#3b2a05';
-  return '#0f3d2e';
-}

@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 
 import type { Browser } from 'playwright-core';
 
-import { launchBrowser, openWindow, type Script } from './harness';
+import { drawnBox, laidOutBox, launchBrowser, openWindow, type Script, settledBoxes } from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -102,6 +102,22 @@ describe('buddy walker', () => {
     await w.emit('buddy-visit', visit({ serial: 2 }));
     await w.page.locator('.buddy-picture--walking').waitFor();
     await w.screenshot('buddy-star-walking-in');
+    await w.context.close();
+  });
+
+  test('the window covers the bubble with its tail and the figure with the reach of its step and hop', async () => {
+    const w = await openWindow(browser, 'buddy-walk', { buddyVisit: visit({ ...REMINDER, here: true }) }, { viewport: WALKER });
+    const bubble = w.page.locator('.buddy-bubble');
+    await bubble.waitFor();
+    await w.page.locator('.buddy-picture__img').evaluate((img) => (img as HTMLImageElement).decode());
+    // The tail and the picture are turned or lifted by their animations:
+    // their boxes are as laid out, widened by that reach.
+    const want = [
+      { ...(await drawnBox(bubble)), radii: [16, 16, 16, 16] },
+      await laidOutBox(w.page.locator('.buddy-bubble__tail'), 3),
+      await laidOutBox(w.page.locator('.buddy-picture'), 32),
+    ];
+    assert.deepEqual(await settledBoxes(w, want), want);
     await w.context.close();
   });
 

@@ -3,7 +3,15 @@ import { after, before, describe, test } from 'node:test';
 
 import type { Browser } from 'playwright-core';
 
-import { launchBrowser, type OpenOptions, type Opened, openWindow, type Script } from './harness';
+import {
+  drawnBox,
+  launchBrowser,
+  type OpenOptions,
+  type Opened,
+  openWindow,
+  type Script,
+  settledBoxes,
+} from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -116,16 +124,28 @@ describe('countdown tag', () => {
     }
   });
 
-  test('stands on an opaque ground without a compositor', async () => {
-    for (const [composited, ground] of [
-      [true, 'rgba(0, 0, 0, 0)'],
-      [false, 'rgb(255, 250, 240)'],
-    ] as const) {
-      const w = await openTag(before_(2, 0, 0, 0), {}, { composited });
-      await w.page.locator('.countdown').waitFor();
-      assert.equal(await w.page.evaluate(() => getComputedStyle(document.body).backgroundColor), ground);
-      await w.context.close();
-    }
+  test('is a dark pill with light text at the top of its window, the one box the window covers', async () => {
+    const w = await openTag(before_(2, 0, 0, 0));
+    const pill = w.page.locator('.countdown');
+    await pill.waitFor();
+    const look = await pill.evaluate((e) => ({
+      pill: getComputedStyle(e).backgroundColor,
+      text: getComputedStyle(e).color,
+      label: getComputedStyle(e.querySelector('.countdown__label') as Element).color,
+      page: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.deepEqual(look, {
+      pill: 'rgb(29, 36, 48)',
+      text: 'rgb(255, 255, 255)',
+      label: 'rgb(255, 233, 184)',
+      page: 'rgba(0, 0, 0, 0)',
+    });
+    const box = await drawnBox(pill);
+    assert.equal(box.y, 2);
+    assert.ok(Math.abs(box.x + box.width / 2 - 160) <= 1, `centred: ${JSON.stringify(box)}`);
+    const want = [{ ...box, radii: [16, 16, 16, 16] }];
+    assert.deepEqual(await settledBoxes(w, want), want);
+    await w.context.close();
   });
 });
 

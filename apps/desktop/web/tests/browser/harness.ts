@@ -697,6 +697,62 @@ export interface Opened {
   screenshot(name: string): Promise<string>;
 }
 
+// The content boxes a floating window's page reported last, once it has
+// reported `count` times, rounded to whole pixels.
+export interface ReportedBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  radii: number[];
+}
+export async function reportedBoxes(w: Opened, count = 1): Promise<ReportedBox[]> {
+  const calls = await w.waitForCalls('plugin:window|set_content_boxes', count);
+  const boxes = calls.at(-1)?.args?.boxes as ReportedBox[];
+  return boxes.map((box) => ({
+    x: Math.round(box.x),
+    y: Math.round(box.y),
+    width: Math.round(box.width),
+    height: Math.round(box.height),
+    radii: box.radii.map((r) => Math.round(r)),
+  }));
+}
+
+// The boxes reported last once they equal `want` (a page reports again as
+// its layout settles, fonts included), or after 10 s whatever they are.
+export async function settledBoxes(w: Opened, want: ReportedBox[]): Promise<ReportedBox[]> {
+  const deadline = Date.now() + 10_000;
+  for (;;) {
+    const boxes = await reportedBoxes(w);
+    if (JSON.stringify(boxes) === JSON.stringify(want) || Date.now() > deadline) return boxes;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Where an element is drawn, in whole CSS pixels of the window.
+export async function drawnBox(locator: Locator): Promise<{ x: number; y: number; width: number; height: number }> {
+  const r = await locator.evaluate((e) => {
+    const box = e.getBoundingClientRect();
+    return { x: box.x, y: box.y, width: box.width, height: box.height };
+  });
+  return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
+}
+
+// Where an element is laid out, whatever transforms turn or move it now,
+// widened on every side by `by` (square corners).
+export async function laidOutBox(locator: Locator, by = 0): Promise<ReportedBox> {
+  const box = await locator.evaluate((e) => {
+    let x = 0;
+    let y = 0;
+    for (let at = e as HTMLElement | null; at; at = at.offsetParent as HTMLElement | null) {
+      x += at.offsetLeft;
+      y += at.offsetTop;
+    }
+    return { x, y, width: (e as HTMLElement).offsetWidth, height: (e as HTMLElement).offsetHeight };
+  });
+  return { x: box.x - by, y: box.y - by, width: box.width + 2 * by, height: box.height + 2 * by, radii: [0, 0, 0, 0] };
+}
+
 export interface OpenOptions {
   // Installs a controllable clock before the page loads.
   clock?: boolean;
@@ -706,8 +762,6 @@ export interface OpenOptions {
   timezoneId?: string;
   // The window's inner size (1180 × 760 when not given).
   viewport?: { width: number; height: number };
-  // Whether the shell reports a compositing manager (left unset when not given).
-  composited?: boolean;
   // Whether the page is told the system reduces motion (it is, when not given).
   reducedMotion?: boolean;
   // The screen's size in CSS pixels and the device pixel ratio (1 when not given).
@@ -750,11 +804,6 @@ export async function openWindow(
   });
   if (options.clock || options.time !== undefined) {
     await context.clock.install(options.time === undefined ? undefined : { time: options.time });
-  }
-  if (options.composited !== undefined) {
-    await context.addInitScript((composited: boolean) => {
-      Object.assign(window, { __SWAYLET_COMPOSITED__: composited });
-    }, options.composited);
   }
   await context.addInitScript(installScriptedBridge, {
     script,

@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 
 import type { Browser } from 'playwright-core';
 
-import { launchBrowser, openWindow, type Script } from './harness';
+import { drawnBox, launchBrowser, openWindow, type Script, settledBoxes } from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -202,12 +202,14 @@ describe('quick-add box', () => {
     await w.context.close();
   });
 
-  test('without a compositor the page draws its own ground', async () => {
-    const w = await openWindow(browser, 'quick-add', {}, { viewport: BOX, composited: false });
-    await w.page.locator('.quick-add__card').waitFor();
-    assert.ok(await w.page.evaluate(() => document.documentElement.classList.contains('quick-page--opaque')));
-    const ground = await w.page.evaluate(() => getComputedStyle(document.body).backgroundColor);
-    assert.notEqual(ground, 'rgba(0, 0, 0, 0)');
+  test('the window covers the card alone', async () => {
+    const w = await openWindow(browser, 'quick-add', {}, { viewport: BOX });
+    const card = w.page.locator('.quick-add__card');
+    await card.waitFor();
+    const radius = await card.evaluate((e) => Math.round(Number.parseFloat(getComputedStyle(e).borderTopLeftRadius)));
+    assert.ok(radius > 0);
+    const want = [{ ...(await drawnBox(card)), radii: [radius, radius, radius, radius] }];
+    assert.deepEqual(await settledBoxes(w, want), want);
     await w.context.close();
   });
 });

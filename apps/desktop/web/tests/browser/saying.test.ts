@@ -5,7 +5,16 @@ import { after, before, describe, test } from 'node:test';
 
 import type { Browser } from 'playwright-core';
 
-import { type Call, launchBrowser, type OpenOptions, openWindow, type Script, screenshotDir } from './harness';
+import {
+  type Call,
+  drawnBox,
+  launchBrowser,
+  type OpenOptions,
+  openWindow,
+  type Script,
+  screenshotDir,
+  settledBoxes,
+} from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -247,20 +256,15 @@ describe('saying card', () => {
     await w.context.close();
   });
 
-  test('close asks to close; without a compositor the page draws an opaque ground', async () => {
-    const w = await openSaying(payload(), {}, { composited: false });
-    await w.page.locator('.saying').waitFor();
+  test('close asks to close; the window covers the card alone, its corners rounded', async () => {
+    const w = await openSaying(payload());
+    const card = w.page.locator('.saying-card');
+    await card.waitFor();
+    assert.equal(await w.page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgba(0, 0, 0, 0)');
+    const want = [{ ...(await drawnBox(card)), radii: [12, 12, 12, 12] }];
+    assert.deepEqual(await settledBoxes(w, want), want);
     await w.page.getByRole('button', { name: 'Close' }).click();
     await w.waitForCalls('saying_close', 1);
-    const ground = await w.page.evaluate(() => ({
-      opaque: document.documentElement.classList.contains('saying-page--opaque'),
-      body: getComputedStyle(document.body).backgroundColor,
-    }));
-    assert.deepEqual(ground, { opaque: true, body: 'rgb(255, 250, 240)' });
-    await w.screenshot('saying-window-opaque');
-    await w.emit('screen-composited', true);
-    await w.page.waitForFunction(() => !document.documentElement.classList.contains('saying-page--opaque'));
-    assert.equal(await w.page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgba(0, 0, 0, 0)');
     await w.context.close();
   });
 });

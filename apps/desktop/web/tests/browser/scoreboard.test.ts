@@ -5,7 +5,16 @@ import { after, before, describe, test } from 'node:test';
 
 import type { Browser } from 'playwright-core';
 
-import { launchBrowser, type OpenOptions, type Opened, openWindow, type Script, screenshotDir } from './harness';
+import {
+  laidOutBox,
+  launchBrowser,
+  type OpenOptions,
+  type Opened,
+  openWindow,
+  type Script,
+  screenshotDir,
+  settledBoxes,
+} from './harness';
 
 let browser: Browser;
 before(async () => {
@@ -393,17 +402,28 @@ describe('board view', () => {
     await w.context.close();
   });
 
-  test('sways only when motion is welcome, and keeps an opaque ground without a compositor', async () => {
-    const still = await openBoard(payload('ind-aus-1', null, 'neon'), {}, { composited: false });
+  test('sways only when motion is welcome; the window covers the board with the reach of its swing', async () => {
+    const still = await openBoard(payload('ind-aus-1', null, 'neon'));
     await still.page.locator('.board').waitFor();
     assert.equal(await still.page.locator('.board-swing').evaluate((e) => getComputedStyle(e).animationName), 'none');
-    assert.equal(await still.page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(9, 9, 20)');
+    assert.equal(await still.page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgba(0, 0, 0, 0)');
     await still.context.close();
 
-    const moving = await openBoard(payload('ind-aus-1', null), {}, { reducedMotion: false });
+    const moving = await openBoard(payload('ind-aus-1', { seq: 1, kind: 'six' }), {}, { reducedMotion: false });
     await moving.page.locator('.board').waitFor();
     assert.equal(await moving.page.locator('.board-swing').evaluate((e) => getComputedStyle(e).animationName), 'board-sway');
-    assert.equal(await moving.page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgba(0, 0, 0, 0)');
+    // The swing's box as laid out, whatever angle the sway has it at now,
+    // widened by the sway's reach; a six's bigger swing and its text reach
+    // further.
+    const resting = [await laidOutBox(moving.page.locator('.board-swing'), 8)];
+    assert.deepEqual(await settledBoxes(moving, resting), resting);
+    await moving.emit('scoreboard', payload('ind-aus-1', { seq: 2, kind: 'six' }));
+    await moving.page.locator('.burst').waitFor();
+    const bursting = [
+      await laidOutBox(moving.page.locator('.board-swing'), 30),
+      await laidOutBox(moving.page.locator('.burst'), 56),
+    ];
+    assert.deepEqual(await settledBoxes(moving, bursting), bursting);
     await moving.context.close();
   });
 
