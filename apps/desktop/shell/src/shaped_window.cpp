@@ -44,6 +44,13 @@ void set_x_shape(GdkWindow* gdk, int kind, const std::vector<shape::Rect>& rects
 
 ShapedWindow::ShapedWindow(GtkWidget* window, GtkWidget* view) : window_(window), view_(view) {
   g_signal_connect(window_, "draw", G_CALLBACK(&ShapedWindow::on_draw), this);
+  // Until the page has drawn, the window covers nothing: a window that
+  // shows before its first paint would show a box of whatever its X window
+  // holds.
+  g_signal_connect_swapped(window_, "realize",
+                           G_CALLBACK(+[](ShapedWindow* self) { self->apply_shape(); }), this);
+  if (gtk_widget_get_realized(window_))
+    apply_shape();
 }
 
 ShapedWindow::~ShapedWindow() {
