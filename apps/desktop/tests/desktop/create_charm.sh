@@ -133,15 +133,7 @@ sleep 1
 # From the upload button: the removal switch, its strength, the tint switch,
 # the cord point's two sliders, name, effect, sound, then play.
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
-heard() {
-  python3 - "$work/sound.raw" <<'EOF'
-import array, sys
-samples = array.array("h")
-data = open(sys.argv[1], "rb").read()
-samples.frombytes(data[: len(data) // 2 * 2])
-sys.exit(0 if sum(1 for s in samples if abs(s) > 300) > 200 else 1)
-EOF
-}
+heard() { sink_heard "$work/sound.raw"; }
 wait_for 15 heard || fail "the play button played nothing on the sink"
 kill "$recorder"
 

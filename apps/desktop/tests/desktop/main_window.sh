@@ -27,6 +27,18 @@ find_colour() {
   ((found_w >= 8 && found_h >= 8))
 }
 
+# Whether a recording of the sound server's sink ($1: 16-bit samples, one
+# channel) holds a sound: more than 200 samples above a whisper.
+sink_heard() {
+  python3 - "$1" <<'EOF'
+import array, sys
+samples = array.array("h")
+data = open(sys.argv[1], "rb").read()
+samples.frombytes(data[: len(data) // 2 * 2])
+sys.exit(0 if sum(1 for s in samples if abs(s) > 300) > 200 else 1)
+EOF
+}
+
 # The main window shown, in `window`. The small windows (the countdown tag
 # among them) carry the same title, so it is told by its role.
 main_window_shown() {
@@ -93,9 +105,9 @@ tap_charm() {
   approach_charm
   # A busy machine may take a while to draw the charm's next frame.
   sleep 1
-  xdotool mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
+  # One xdotool for press and release: a second one starting up on a busy
+  # machine could hold the button past a tap's 0.35 s.
+  xdotool mousedown 1 sleep 0.1 mouseup 1
   # The release is read with the pointer's place: moved away before the
   # charm's next frame, the click would read as a drag.
   sleep 0.5
