@@ -6,7 +6,8 @@
 #     the window beneath, takes no input focus and is on every workspace;
 #  2. holding the charm hides it within a second; letting go shows it again;
 #  3. a tap opens the saying bubble and the tag hides until the bubble closes;
-#  4. without a compositor (SWAYLET_TEST_COMPOSITOR=0) it has an opaque ground;
+#  4. without a compositor (SWAYLET_TEST_COMPOSITOR=0) its window is cut to
+#     the pill: the window's corners show the black root window beneath;
 #  5. in the main window's greetings page, "Add a time" writes a second time to
 #     state.json and "Show one now" opens the bubble.
 #
@@ -93,8 +94,7 @@ beneath="$WINDOW"
 pointer_away
 
 if [[ "${SWAYLET_TEST_COMPOSITOR:-1}" == 0 ]]; then
-  black="$(convert "$out/$name.png" -alpha off -fill white +opaque black -format '%[fx:round(w*h*(1-mean))]' info:)"
-  ((black == 0)) || fail "the tag shows $black black pixels without a compositor (see $out/$name.png)"
+  corners_black "$out/$name.png" || fail "the tag's corners do not show the root beneath (see $out/$name.png)"
 fi
 
 # 2. Holding the charm hides the tag; letting go shows it again.

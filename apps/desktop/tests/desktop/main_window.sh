@@ -27,6 +27,17 @@ find_colour() {
   ((found_w >= 8 && found_h >= 8))
 }
 
+# The four corners of an image, a pixel in, are black: where a floating
+# window is cut to its content, a desktop without a compositor shows its
+# black root window beneath.
+corners_black() {
+  local w h
+  read -r w h < <(identify -format '%w %h' "$1")
+  for corner in "1,1" "$((w - 2)),1" "1,$((h - 2))" "$((w - 2)),$((h - 2))"; do
+    [[ "$(convert "$1" -format "%[hex:p{$corner}]" info:)" == 000000 ]] || return 1
+  done
+}
+
 # Whether a recording of the sound server's sink ($1: 16-bit samples, one
 # channel) holds a sound: more than 200 samples above a whisper.
 sink_heard() {

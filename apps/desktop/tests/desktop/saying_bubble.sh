@@ -4,7 +4,8 @@
 #   - a click on the star (a charm that does not step aside) shows the day's
 #     lucky line centred under it in a notification window that takes no
 #     input focus and leaves the focus where it was; it hides about 15 s later;
-#   - without a compositor the card has an opaque ground;
+#   - without a compositor the window is cut to the card: its rounded
+#     corners show the black root window beneath;
 #   - unless "lucky" is given: a charm with three sayings (an own charm) shows
 #     one per tap, stays past its 15 s while the pointer is on it and hides
 #     once it leaves; the pointer coming near the charm shows the step-aside
@@ -155,11 +156,13 @@ focused_after="$(xdotool getwindowfocus)"
 [[ "$focused_after" == "$focused_before" ]] ||
   fail "the focus moved from $focused_before to $focused_after (the bubble is $(bubble_id))"
 
-# Without a compositor its ground is opaque: no black where the page draws
-# nothing (the card's rounded corners included).
+# Without a compositor the window is cut to the card: its rounded corners
+# show the root window beneath, black on the test desktop, and the card
+# itself has none.
 if [[ "${SWAYLET_TEST_COMPOSITOR:-1}" == 0 ]]; then
+  corners_black "$shot" || fail "the bubble's corners do not show the root beneath (see $shot)"
   black="$(convert "$shot" -alpha off -fill white +opaque black -format '%[fx:round(w*h*(1-mean))]' info:)"
-  ((black == 0)) || fail "the bubble shows $black black pixels without a compositor (see $shot)"
+  ((black < 200)) || fail "the bubble shows $black black pixels, more than its corners (see $shot)"
 fi
 
 wait_for 25 bubble_hidden || fail "the lucky line did not hide"
