@@ -160,17 +160,21 @@ void limit(buddy::Buddy& b, std::optional<std::int64_t> today) {
   default_over(s.size, kMaxBuddySizeBytes, defaults.size);
   default_over(s.start, kTimeBytes, defaults.start);
   default_over(s.end, kTimeBytes, defaults.end);
+  const std::size_t reminders = s.own.size();
+  const std::size_t habits = s.health.size();
   keep_reminders(s.own, today);
   for (buddy::OwnReminder& r : s.own)
     limit(r);
   drop_keys_over(s.health, kMaxIdBytes);
   while (s.health.size() > buddy::kMaxHabits)
     s.health.erase(std::prev(s.health.end()));
-  // The visits, snoozes and marks of reminders that are left; a key longer
-  // than any reminder's goes before the slower matching.
+  // A key longer than any reminder's goes before the slower matching.
   for (auto* marks : {&b.last, &b.snoozed, &b.unanswered})
     drop_keys_over(*marks, kMaxMarkKeyBytes);
-  b.settle();
+  // Marks of what was cut go with it; a file that needed no cut keeps its
+  // marks as they stand, as the buddy's own saves do.
+  if (s.own.size() != reminders || s.health.size() != habits)
+    b.settle();
 }
 
 void limit(scores::ScoreboardSettings& s) {

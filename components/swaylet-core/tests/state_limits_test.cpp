@@ -183,6 +183,9 @@ TEST(StateLimits, AFieldBeyondTheSavesLimitIsCutOrDroppedAndTheRestKept) {
          for (int i = 0; i < 8; ++i)
            s.buddy.settings.own.push_back({.at = "12:00", .text = "more"});
        }},
+      {"marks of reminders not there, with nothing cut",
+       [](AppState& s) { s.buddy.last["own10"] = 1; },
+       [](AppState& s) { s.buddy.last["own10"] = 1; }},
       {"buddy's name", [](AppState& s) { s.buddy.settings.name = " " + text_of(21, 'p'); },
        [](AppState& s) { s.buddy.settings.name = text_of(20, 'p'); }},
       {"buddy's character, size and hours",

@@ -86,7 +86,7 @@ TEST(AppContext, PluginSettingsAreJsonObjectsWithSortedKeys) {
 
 TEST(AppContext, CarriesTheGrantsTable) {
   AppContext ctx = context();
-  EXPECT_EQ(ctx.authority.allowed().size(), 110u);
+  EXPECT_EQ(ctx.authority.allowed().size(), 111u);
   EXPECT_TRUE(ctx.authority.denied().empty());
   EXPECT_FALSE(ctx.authority.app_commands_in_table());
 }

@@ -5,8 +5,9 @@
 #   - holding Ctrl, the pointer brought onto the charm and a click tap it: the
 #     chime is heard on the sink, the day's lucky line opens, and the charm
 #     never faded, so no "Hold Ctrl" tip is due;
-#   - without Ctrl, the charm fades under the pointer and a click goes to what
-#     lies beneath: no chime, and the tip opens once.
+#   - once the lucky line has gone, without Ctrl, the charm fades under the
+#     pointer and a click goes to what lies beneath: no chime, and the tip
+#     opens once.
 #
 #   touch_key.sh SWAYLET OUT_DIR NAME
 set -euo pipefail
@@ -70,6 +71,7 @@ record() {
 heard() { sink_heard "$recording"; }
 saved() { grep -q "$1" "$state"; }
 bubble_shown() { [[ -n "$(window_with_role saying)" ]]; }
+bubble_gone() { ! bubble_shown; }
 
 # ---- with Ctrl held: a tap ------------------------------------------------------
 record with-ctrl
@@ -84,6 +86,9 @@ import -window root "$out/$name-tapped.png"
 saved '"stepAsideTipShown": false' || fail "the charm faded while Ctrl was held"
 
 # ---- without Ctrl: it makes way ------------------------------------------------------
+# The tip waits while a bubble shows (it must not take the lucky line's place):
+# the line goes by itself after its 15 s.
+wait_for 60 bubble_gone || fail "the lucky line's bubble did not close by itself"
 wait_for 30 charm_at_rest || fail "the charm did not come to rest after the tap"
 record without-ctrl
 tap_charm

@@ -828,7 +828,18 @@ export async function openWindow(
     pauseIn: async (ms: number) => {
       if (!paused) await settle(page);
       paused = true;
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ms);
+      // The page's clock runs on while the pause is asked for: on a busy
+      // machine it can pass the moment read a call earlier, so read it again
+      // and give it more room each time.
+      for (let attempt = 0; ; attempt++) {
+        const now = await page.evaluate(() => Date.now());
+        try {
+          await page.clock.pauseAt(now + ms + attempt * 250);
+          return;
+        } catch (error) {
+          if (attempt >= 8 || !String(error).includes('Cannot fast-forward to the past')) throw error;
+        }
+      }
     },
     calls: async (cmd?: string) => {
       const all = (await page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls)) as Call[];
