@@ -25,15 +25,7 @@ std::expected<void, std::string> select_charm(App& app, const std::string& id) {
   std::int64_t now = std::max<std::int64_t>(app.options.unix_time(), 0);
   app.shared().with_state([&](AppState& state) {
     state.charm = id;
-    // Choosing one of the timer's charms restarts its interval; choosing any
-    // other charm means the user wants that one to stay, so the timer pauses.
-    if (state.rotation) {
-      auto members = rotation_members(app, state, *state.rotation);
-      if (std::find(members.begin(), members.end(), id) != members.end())
-        state.rotation->last_change = now;
-      else
-        state.rotation->paused = true;
-    }
+    charm_chosen(app, state, id, now);
   });
   save_state(app);
   return {};
@@ -58,9 +50,7 @@ void apply_and_refresh(App& app) {
 
 void cycle_charm(App& app, int step) {
   AppState state = app.shared().snapshot();
-  std::vector<std::string> list;
-  if (state.rotation && !state.rotation->paused)
-    list = rotation_members(app, state, *state.rotation);
+  std::vector<std::string> list = running_rotation_members(app, state);
   if (list.size() < 2)
     list = gallery::usable_favorites(state.favorites, app.charms);
   if (list.size() < 2) {

@@ -99,6 +99,22 @@ std::vector<std::string> rotation_members(App& app, const AppState& state,
   return members;
 }
 
+std::vector<std::string> running_rotation_members(App& app, const AppState& state) {
+  if (!state.rotation || state.rotation->paused)
+    return {};
+  return rotation_members(app, state, *state.rotation);
+}
+
+void charm_chosen(App& app, AppState& state, const std::string& id, std::int64_t now) {
+  if (!state.rotation)
+    return;
+  auto members = rotation_members(app, state, *state.rotation);
+  if (std::find(members.begin(), members.end(), id) != members.end())
+    state.rotation->last_change = now;
+  else
+    state.rotation->paused = true;
+}
+
 std::vector<PackTime> rotation_times(const Rotation& rotation) {
   if (!rotation.times.empty() || rotation.source != RotationSource::pack)
     return rotation.times;

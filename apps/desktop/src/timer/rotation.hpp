@@ -38,6 +38,13 @@ struct ScheduledCharm {
 // The ids the timer takes turns with; may be called with the state lock held.
 std::vector<std::string> rotation_members(App& app, const AppState& state,
                                           const Rotation& rotation);
+// The members of a running timer; none while it is paused or off. May be
+// called with the state lock held.
+std::vector<std::string> running_rotation_members(App& app, const AppState& state);
+// A charm the user chose, told to the timer in `state` (under the state
+// lock): one of its members restarts its interval at `now`; any other
+// pauses it, as the user wants that one to stay. Nothing without a timer.
+void charm_chosen(App& app, AppState& state, const std::string& id, std::int64_t now);
 // The table in force: the timer's own, else for a pack timer its pack's.
 std::vector<PackTime> rotation_times(const Rotation& rotation);
 
