@@ -57,12 +57,12 @@ AlarmState alarm_state() {
 void action(controller::App& app, std::string_view name) {
   if (name == "stop") {
     store_state(stopped(copy_state()));
-    close_clock_card(app);
+    saying::close_clock_card(app);
   } else if (auto minutes = snooze_minutes(name)) {
     store_state(snoozed(copy_state(), links::steady_seconds(), *minutes));
-    close_clock_card(app);
+    saying::close_clock_card(app);
   } else if (name == "settings") {
-    close_clock_card(app);
+    saying::close_clock_card(app);
     controller::show_main_window(app, "sound");
   }
 }
@@ -80,20 +80,6 @@ void ring_alarm(controller::App& app, int minute_of_day) {
   message.text = alarm_text(minute_of_day);
   saying::show_bubble(app, saying::anchor_at(*point), message, std::nullopt, std::nullopt,
                       saying::Clock::alarm, std::chrono::seconds(30));
-}
-
-void close_clock_card(controller::App& app) {
-  {
-    // Only the clock card's own opening is ended: a saying, greeting or fun
-    // bubble opened since keeps its follow thread, and with it its time-out.
-    std::lock_guard lock(app.bubble.payload_mutex);
-    if (app.bubble.current && app.bubble.current->clock) {
-      app.bubble.generation.fetch_add(1);
-      app.bubble.current.reset();
-    }
-  }
-  if (app.desktop.has_window(saying::kClockCardLabel))
-    app.desktop.hide_window(saying::kClockCardLabel);
 }
 
 bool take_ringing() {

@@ -40,10 +40,6 @@ void action(controller::App& app, std::string_view name);
 // charm and shows the card under it when there is a point to show it at.
 void ring_alarm(controller::App& app, int minute_of_day);
 
-// Closes the clock card: its follow thread ends, "current_saying" answers
-// null, and the "clock-card" window hides.
-void close_clock_card(controller::App& app);
-
 // The tap's step: ends the ringing and answers whether it rang; a snooze
 // stays.
 bool take_ringing();

@@ -172,6 +172,20 @@ void close_bubble(App& app) {
     app.desktop.hide_window(kSayingLabel);
 }
 
+void close_clock_card(App& app) {
+  {
+    // Only the clock card's own opening is ended: a saying, greeting or fun
+    // bubble opened since keeps its follow thread, and with it its time-out.
+    std::lock_guard lock(app.bubble.payload_mutex);
+    if (app.bubble.current && app.bubble.current->clock) {
+      app.bubble.generation.fetch_add(1);
+      app.bubble.current.reset();
+    }
+  }
+  if (app.desktop.has_window(kClockCardLabel))
+    app.desktop.hide_window(kClockCardLabel);
+}
+
 swaylet_core::json::Value current_saying(App& app) {
   std::lock_guard lock(app.bubble.payload_mutex);
   return app.bubble.current ? to_json(*app.bubble.current) : swaylet_core::json::Value();
@@ -219,7 +233,7 @@ std::expected<void, std::string> show_fun_text(App& app, std::string_view text,
 void on_tap(App& app, const TapAt& tap) {
   // A ringing alarm stops and its card closes; a snooze stays.
   if (clock_charm::take_ringing())
-    clock_charm::close_clock_card(app);
+    close_clock_card(app);
 
   const auto id = app.overlay.charm_id();
   if (!id)

@@ -95,6 +95,12 @@ void close_bubble_if_current(controller::App& app, std::string_view label,
 // clock card closes through its own buttons.
 void close_bubble(controller::App& app);
 
+// The clock card's buttons and a tap that silences the alarm: the
+// "clock-card" window hides and, while the clock card is the last opening,
+// its follow thread ends and "current_saying" answers null; a bubble opened
+// since keeps its own.
+void close_clock_card(controller::App& app);
+
 // "current_saying": the last payload, or null. Any thread.
 swaylet_core::json::Value current_saying(controller::App& app);
 // "saying_size": the calling window's page reports its size in points; the

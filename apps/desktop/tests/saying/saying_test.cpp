@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "clock/clock_charm.hpp"
 #include "commands.hpp"
 #include "running_app.hpp"
 
@@ -281,7 +280,7 @@ TEST_F(Bubble, ExplicitClosesEachCloseTheirOwnKind) {
   EXPECT_FALSE(saying::current_saying(*app).is_null());
 
   open("⏰ 7:00 AM", saying::Clock::alarm, 30s);
-  swaylet_desktop::clock_charm::close_clock_card(*app);
+  saying::close_clock_card(*app);
   EXPECT_FALSE(desktop.window_visible("clock-card"));
   EXPECT_TRUE(saying::current_saying(*app).is_null());
   EXPECT_TRUE(commands::invoke(*app, "current_saying", json::Object{})->is_null());
