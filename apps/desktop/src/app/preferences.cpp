@@ -7,6 +7,7 @@
 
 #include "controller.hpp"
 #include "integration/menu.hpp"
+#include "integration/shortcuts.hpp"
 #include "swaylet_core/i18n.hpp"
 #include "swaylet_core/text.hpp"
 
@@ -62,10 +63,7 @@ ShortcutErrors apply_preferences(App& app, const Preferences& preferences) {
       errors[key] = outcome.error() == HotKeyError::invalid ? "invalid" : "taken";
     }
   }
-  {
-    std::lock_guard lock(app.shortcut_map.mutex);
-    app.shortcut_map.entries = std::move(registered);
-  }
+  shortcuts::set_registered(app, std::move(registered));
 
   bool wanted = sanitized.launch_at_login;
   auto enabled = app.desktop.launch_at_login_enabled();

@@ -16,6 +16,12 @@ namespace swaylet_desktop::shortcuts {
 
 namespace i18n = swaylet_core::i18n;
 
+void set_registered(controller::App& app,
+                    std::vector<std::pair<std::string, ShortcutAction>> entries) {
+  std::lock_guard lock(app.shortcut_map.mutex);
+  app.shortcut_map.entries = std::move(entries);
+}
+
 void on_global_shortcut(controller::App& app, std::string_view accelerator, KeyState state) {
   if (state != KeyState::pressed)
     return;

@@ -31,6 +31,11 @@ struct ShortcutMap {
   std::vector<std::pair<std::string, ShortcutAction>> entries;
 };
 
+// Puts the shortcuts an apply of the preferences registered (accelerator and
+// action) in place of the last ones. Any thread.
+void set_registered(controller::App& app,
+                    std::vector<std::pair<std::string, ShortcutAction>> entries);
+
 enum class KeyState { pressed, released };
 
 // A global key event, on any thread: a press of a registered combination

@@ -22,11 +22,8 @@ class Shortcuts : public test_support::RunningApp {};
 TEST_F(Shortcuts, OnePressIsOneActionAndOnlyRegisteredKeysAct) {
   start();
   overlay.is_visible = true;
-  {
-    std::lock_guard lock(app->shortcut_map.mutex);
-    app->shortcut_map.entries = {{"Ctrl+Alt+H", ShortcutAction::toggle_charm},
-                                 {"Ctrl+Alt+R", ShortcutAction::perform_ritual}};
-  }
+  shortcuts::set_registered(*app, {{"Ctrl+Alt+H", ShortcutAction::toggle_charm},
+                                   {"Ctrl+Alt+R", ShortcutAction::perform_ritual}});
   struct Event {
     std::string accelerator;
     KeyState state;
@@ -47,10 +44,7 @@ TEST_F(Shortcuts, OnePressIsOneActionAndOnlyRegisteredKeysAct) {
 
 TEST_F(Shortcuts, AKeyFromAnotherThreadActsOnlyOnTheMainThread) {
   start();
-  {
-    std::lock_guard lock(app->shortcut_map.mutex);
-    app->shortcut_map.entries = {{"Ctrl+Alt+R", ShortcutAction::perform_ritual}};
-  }
+  shortcuts::set_registered(*app, {{"Ctrl+Alt+R", ShortcutAction::perform_ritual}});
   std::thread([&] { shortcuts::on_global_shortcut(*app, "Ctrl+Alt+R", KeyState::pressed); }).join();
   EXPECT_THAT(overlay.calls, IsEmpty());
   desktop.run_posted();
@@ -59,10 +53,7 @@ TEST_F(Shortcuts, AKeyFromAnotherThreadActsOnlyOnTheMainThread) {
 
 TEST_F(Shortcuts, BeforeAnyKeyIsRegisteredNothingActs) {
   start();
-  {
-    std::lock_guard lock(app->shortcut_map.mutex);
-    app->shortcut_map.entries.clear();
-  }
+  shortcuts::set_registered(*app, {});
   shortcuts::on_global_shortcut(*app, "CommandOrControl+Alt+H", KeyState::pressed);
   EXPECT_THAT(overlay.calls, IsEmpty());
   EXPECT_EQ(refreshes(), 0u);
