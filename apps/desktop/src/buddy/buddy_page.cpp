@@ -158,6 +158,14 @@ std::expected<void, std::string> apply_settings(controller::App& app,
   return {};
 }
 
+std::expected<void, std::string> add_own_reminder(controller::App& app,
+                                                  core::OwnReminder reminder) {
+  core::BuddySettings settings =
+      app.shared().with_state([](controller::AppState& state) { return state.buddy.settings; });
+  settings.own.push_back(std::move(reminder));
+  return apply_settings(app, std::move(settings));
+}
+
 std::expected<Json, std::string> buddy_save(controller::App& app, core::BuddySettings settings) {
   if (auto applied = apply_settings(app, std::move(settings)); !applied)
     return std::unexpected(std::move(applied.error()));

@@ -71,6 +71,11 @@ Json buddy_get(controller::App& app);
 std::expected<void, std::string> apply_settings(controller::App& app,
                                                 swaylet_core::buddy::BuddySettings settings);
 
+// The saved settings with `reminder` added to the own ones, through
+// apply_settings: the refusal's code, and then nothing is changed.
+std::expected<void, std::string> add_own_reminder(controller::App& app,
+                                                  swaylet_core::buddy::OwnReminder reminder);
+
 // "buddy_save": apply_settings, then the visit goes if the buddy was
 // switched off; null or the code.
 std::expected<Json, std::string> buddy_save(controller::App& app,

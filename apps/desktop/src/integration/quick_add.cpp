@@ -69,11 +69,8 @@ void hide_quick_add(App& app) {
 
 std::expected<swaylet_core::json::Value, std::string> quick_add_save(
     App& app, swaylet_core::buddy::OwnReminder reminder) {
-  swaylet_core::buddy::BuddySettings settings =
-      app.shared().with_state([](controller::AppState& s) { return s.buddy.settings; });
-  settings.own.push_back(std::move(reminder));
-  if (auto applied = apply_settings(app, std::move(settings)); !applied)
-    return std::unexpected(std::move(applied.error()));
+  if (auto added = add_own_reminder(app, std::move(reminder)); !added)
+    return std::unexpected(std::move(added.error()));
   leave_if_off(app);
   notify_changed(app);
   return swaylet_core::json::Value();
