@@ -178,6 +178,11 @@ TEST(ScoreFetchOffline, WithoutAHostNothingIsSent) {
 }
 
 TEST_F(ScoreFetch, BadBodiesAreUnreadableAndLeaveTheCache) {
+  // Bodies of megabytes: the fixture's one-second limit is for the faults of
+  // other tests, and a busy machine can take longer over them.
+  server::Endpoints roomy = storage.endpoints();
+  roomy.request_timeout = std::chrono::seconds(30);
+  const auto fetch = [&] { return score_feed::fetch_scores(roomy, cache, kNow); };
   storage.set_scores(score_file({"kept"}));
   ASSERT_TRUE(fetch().has_value());
   // A body of exactly the cap still reads; one byte more does not.
