@@ -15,8 +15,9 @@ Ticks default_ticks() {
   Ticks ticks;
   ticks.rotation = [](App& app) { rotation_tick(app); };
   ticks.greetings = [](App& app) { greetings_tick(app); };
-  ticks.notices = [](App& app) { notices::tick(app); };
-  ticks.countdown = [](App& app) { countdown_tick(app); };
+  // These two ask for their next moment.
+  ticks.notices = [](App& app) { app.schedules.notices.due_in(notices::tick(app)); };
+  ticks.countdown = [](App& app) { app.schedules.countdown.due_in(countdown_tick(app)); };
   ticks.buddy = [](App& app) { buddy::tick(app); };
   return ticks;
 }

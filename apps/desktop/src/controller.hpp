@@ -60,6 +60,13 @@ struct Ticks {
 };
 Ticks default_ticks();
 
+// The ticks that run only while something needs them: each sets its next
+// moment, and events bring it forward.
+struct TickSchedules {
+  TickSchedule countdown;
+  TickSchedule notices;
+};
+
 struct TickPeriods {
   std::chrono::milliseconds rotation{20'000};
   std::chrono::milliseconds greetings{30'000};
@@ -134,6 +141,7 @@ class App {
   buddy::Visits buddy_visits;
   // What the countdown tag shows, while it shows.
   CountdownState countdown;
+  TickSchedules schedules;
   // The user's full name, once start-up has read it.
   user_name::KeptName account_name;
 

@@ -41,16 +41,23 @@ std::expected<void, std::string> finish_setup(App& app) {
     links::handle_link(app, link);
 
   const Ticks& ticks = app.options.ticks;
-  auto ticker = [&app](std::chrono::milliseconds period, Tick tick) {
-    app.threads.start_ticker(period, [&app, tick = std::move(tick)] {
+  auto post = [&app](Tick tick) {
+    return [&app, tick = std::move(tick)] {
       // A post the ended loop refuses is dropped.
       (void)app.desktop.post([&app, tick] { tick(app); });
-    });
+    };
+  };
+  auto ticker = [&app, &post](std::chrono::milliseconds period, Tick tick) {
+    app.threads.start_ticker(period, post(std::move(tick)));
+  };
+  auto scheduled = [&app, &post](TickSchedule& schedule, std::chrono::milliseconds first,
+                                 Tick tick) {
+    app.threads.start_scheduled(schedule, first, post(std::move(tick)));
   };
   ticker(app.options.periods.rotation, ticks.rotation);
   ticker(app.options.periods.greetings, ticks.greetings);
-  ticker(app.options.periods.notices, ticks.notices);
-  ticker(app.options.periods.second, ticks.countdown);
+  scheduled(app.schedules.notices, app.options.periods.notices, ticks.notices);
+  scheduled(app.schedules.countdown, app.options.periods.second, ticks.countdown);
   scoreboard::start_score_threads(app);
   // The buddy's start greeting counts from here.
   app.buddy_visits.set_start_minute(buddy::now_minute(app));
@@ -114,6 +121,11 @@ std::expected<void, std::string> setup(App& app) {
   // The board stands aside for a full-screen window as the charm does, when
   // the overlay sees the window come and go.
   app.overlay.set_on_full_screen([&app](bool) { show_scoreboard(app); });
+  // The step-aside tip comes within a notices period of a fade aside, as it
+  // did when that tick ran all the time: a click through the faded charm
+  // meanwhile may close the bubble that would keep the tip back.
+  app.overlay.set_on_stepped_aside(
+      [&app] { app.schedules.notices.due_in(app.options.periods.notices); });
 
   // The charm of this start hangs in the first frame.
   auto rotation = app.shared().with_state([](AppState& s) { return s.rotation; });

@@ -51,6 +51,7 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   OnVisibility on_visibility;
   OnTap on_tap;
   OnFullScreen on_full_screen;
+  OnSteppedAside on_stepped_aside;
 
   std::expected<void, std::string> install(const swaylet_desktop::OverlayStart& start) override {
     calls.push_back("install");
@@ -141,6 +142,10 @@ class FakeOverlay final : public swaylet_desktop::OverlayPort {
   void set_on_full_screen(OnFullScreen callback) override {
     calls.push_back("slot full screen");
     on_full_screen = std::move(callback);
+  }
+  void set_on_stepped_aside(OnSteppedAside callback) override {
+    calls.push_back("slot stepped aside");
+    on_stepped_aside = std::move(callback);
   }
 };
 

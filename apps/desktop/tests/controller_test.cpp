@@ -403,15 +403,24 @@ TEST_F(ControllerTest, ALanguageChangeRefreshesTheMenuAndTellsTheViewsEnglish) {
 TEST_F(ControllerTest, TicksArePostedInTheirOrderAndRunOnTheMainThread) {
   std::mutex mutex;
   std::vector<std::string> ran;
-  auto record = [&](const char* name) {
-    return [&, name](controller::App&) {
-      std::lock_guard lock(mutex);
-      ran.emplace_back(name);
+  using std::chrono::milliseconds;
+  using Schedule = controller::TickSchedule controller::TickSchedules::*;
+  // The countdown's and the notices' ticks ask for their next moment, as the
+  // application's own do.
+  auto record = [&](const char* name, Schedule schedule = nullptr, milliseconds next = {}) {
+    return [&, name, schedule, next](controller::App& running) {
+      {
+        std::lock_guard lock(mutex);
+        ran.emplace_back(name);
+      }
+      if (schedule)
+        (running.schedules.*schedule).due_in(next);
     };
   };
-  options.ticks = {record("rotation"), record("greetings"), record("notices"), record("second"),
+  options.ticks = {record("rotation"), record("greetings"),
+                   record("notices", &controller::TickSchedules::notices, milliseconds(100)),
+                   record("second", &controller::TickSchedules::countdown, milliseconds(10)),
                    record("buddy")};
-  using std::chrono::milliseconds;
   // Periods far apart, so only a thread held back for a good part of a
   // period could change which ticker fires first.
   options.periods = {milliseconds(400), milliseconds(1000), milliseconds(100), milliseconds(10),
@@ -439,7 +448,9 @@ TEST_F(ControllerTest, TicksArePostedInTheirOrderAndRunOnTheMainThread) {
   auto first = [&](std::string_view name) {
     return std::find(ran.begin(), ran.end(), name) - ran.begin();
   };
-  EXPECT_LT(first("second"), first("notices"));
+  // A state saved at the end of start-up may bring the countdown's and the
+  // notices' ticks at once, in either order.
+  EXPECT_LT(first("second"), first("rotation"));
   EXPECT_LT(first("notices"), first("rotation"));
   EXPECT_LT(first("rotation"), first("greetings"));
   EXPECT_LT(first("buddy"), first("greetings"));

@@ -67,6 +67,49 @@ void Threads::start_ticker(std::chrono::milliseconds period, std::function<void(
   });
 }
 
+void TickSchedule::due_at(Clock::time_point when) {
+  {
+    std::lock_guard lock(mutex_);
+    if (next_ && *next_ <= when)
+      return;
+    next_ = when;
+  }
+  changed_.notify_all();
+}
+
+std::optional<TickSchedule::Clock::time_point> TickSchedule::next() const {
+  std::lock_guard lock(mutex_);
+  return next_;
+}
+
+void Threads::start_scheduled(TickSchedule& schedule, std::chrono::milliseconds first,
+                              std::function<void()> post_tick) {
+  {
+    std::lock_guard lock(schedule.mutex_);
+    schedule.next_ = TickSchedule::Clock::now() + first;
+  }
+  start([&schedule, stop = stop_source_.get_token(), post_tick = std::move(post_tick)] {
+    std::unique_lock lock(schedule.mutex_);
+    while (!stop.stop_requested()) {
+      if (!schedule.next_) {
+        schedule.changed_.wait(lock, stop, [&] { return schedule.next_.has_value(); });
+        continue;
+      }
+      const TickSchedule::Clock::time_point when = *schedule.next_;
+      // An earlier moment asked for meanwhile starts the wait again.
+      if (schedule.changed_.wait_until(lock, stop, when,
+                                       [&] { return !schedule.next_ || *schedule.next_ < when; }))
+        continue;
+      if (stop.stop_requested())
+        return;
+      schedule.next_.reset();
+      lock.unlock();
+      post_tick();
+      lock.lock();
+    }
+  });
+}
+
 bool Threads::start(std::function<void()> body) {
   std::lock_guard lock(mutex_);
   if (stopping_)

@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -19,6 +20,26 @@ namespace swaylet_desktop::controller {
 // Sleeps the whole period unless a stop is requested first (a spurious
 // wake-up sleeps on); true when it slept the whole period.
 bool sleep_for(std::stop_token stop, std::chrono::milliseconds period);
+
+// When a main-thread tick is next due. The tick sets it each time it runs
+// (a tag that shows wants the next second, a resting one the next minute) and
+// an event brings it forward; a moment later than one already asked for
+// changes nothing. Shared with the thread that waits for it.
+class TickSchedule {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void due_at(Clock::time_point when);
+  void due_in(std::chrono::milliseconds delay) { due_at(Clock::now() + delay); }
+  void due_now() { due_at(Clock::now()); }
+  // The moment asked for; none from the tick's posting until it asks again.
+  std::optional<Clock::time_point> next() const;
+
+ private:
+  friend class Threads;
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::optional<Clock::time_point> next_;
+};
 
 class Threads {
  public:
@@ -30,6 +51,11 @@ class Threads {
   // A thread that sleeps `period`, posts, and goes on, period after period
   // measured from its start, so a late tick does not move the next ones.
   void start_ticker(std::chrono::milliseconds period, std::function<void()> post_tick);
+  // A thread that posts a first tick after `first` (whatever was asked for
+  // before it started), and then each time `schedule` is due: the tick (or an
+  // event) asks for the next moment, so a tick nothing needs wakes no one.
+  void start_scheduled(TickSchedule& schedule, std::chrono::milliseconds first,
+                       std::function<void()> post_tick);
   // A thread of its own for `body`. Threads that have finished are joined
   // here, so short-lived ones (a bubble's follow thread) do not pile up.
   // False when it cannot start: the application is stopping, or the system

@@ -23,6 +23,10 @@ void Shared::set_shortcut_errors(ShortcutErrors errors) {
 }
 
 void save_state(App& app) {
+  // A changed setting or charm may give a resting tick work at once: the
+  // countdown tag to show, a clock charm's alarm and chime to keep.
+  app.schedules.countdown.due_now();
+  app.schedules.notices.due_now();
   Shared& shared = app.shared();
   // The saver prints its own failure line; nothing else is to be done.
   (void)shared.saver().save([&shared] { return shared.snapshot(); });

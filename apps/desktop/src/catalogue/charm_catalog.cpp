@@ -155,6 +155,8 @@ void start_catalog_sync(App& app) {
 }
 
 void after_catalog_sync(App& app, const std::vector<std::string>& updated) {
+  // A new calendar or feature list may bring the countdown tag.
+  app.schedules.countdown.due_now();
   catalog_triggers::AfterSyncHooks hooks;
   hooks.overlay_charm = [&app]() -> std::optional<std::string> {
     if (!app.overlay.installed())

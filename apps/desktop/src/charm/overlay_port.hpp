@@ -41,6 +41,7 @@ class OverlayPort {
   using OnVisibility = std::function<void(bool visible)>;
   using OnTap = std::function<void(const TapAt&)>;
   using OnFullScreen = std::function<void(bool active)>;
+  using OnSteppedAside = std::function<void()>;
 
   virtual ~OverlayPort() = default;
 
@@ -94,6 +95,9 @@ class OverlayPort {
   virtual void set_on_tap(OnTap callback) = 0;
   // Each time a full-screen window comes to or leaves the charm's display.
   virtual void set_on_full_screen(OnFullScreen callback) = 0;
+  // Each time the charm begins to fade aside from the cursor (take_stepped_aside
+  // then answers true).
+  virtual void set_on_stepped_aside(OnSteppedAside callback) = 0;
 };
 
 }  // namespace swaylet_desktop

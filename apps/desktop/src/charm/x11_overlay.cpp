@@ -93,6 +93,10 @@ void X11Overlay::set_on_full_screen(OnFullScreen callback) {
   overlay::set_on_full_screen(std::move(callback));
 }
 
+void X11Overlay::set_on_stepped_aside(OnSteppedAside callback) {
+  overlay::set_on_stepped_aside(std::move(callback));
+}
+
 std::optional<std::string> X11Overlay::charm_id() const {
   return overlay::current_charm_id();
 }

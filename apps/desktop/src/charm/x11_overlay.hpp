@@ -45,6 +45,7 @@ class X11Overlay final : public OverlayPort {
   void set_on_visibility(OnVisibility callback) override;
   void set_on_tap(OnTap callback) override;
   void set_on_full_screen(OnFullScreen callback) override;
+  void set_on_stepped_aside(OnSteppedAside callback) override;
 
  private:
   bool installed_ = false;

@@ -129,4 +129,9 @@ void notices_step(controller::App& app) {
   app.overlay.set_hover_fade_suppressed(alarm_state().ringing);
 }
 
+bool wants_ticks(controller::App& app) {
+  const auto charm = app.overlay.installed() ? app.overlay.charm_id() : std::nullopt;
+  return wants_ticks(copy_state(), charm);
+}
+
 }  // namespace swaylet_desktop::clock_charm

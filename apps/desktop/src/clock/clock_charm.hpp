@@ -44,7 +44,9 @@ void ring_alarm(controller::App& app, int minute_of_day);
 // stays.
 bool take_ringing();
 
-// The clock's share of the 3-second notices tick.
+// The clock's share of the notices tick.
 void notices_step(controller::App& app);
+// Whether the charm that hangs keeps the notices tick coming every period.
+bool wants_ticks(controller::App& app);
 
 }  // namespace swaylet_desktop::clock_charm

@@ -68,6 +68,12 @@ TickResult tick(ClockState state, const TickInputs& in) {
   return done(std::move(state));
 }
 
+bool wants_ticks(const ClockState& state, const std::optional<std::string>& charm_id) {
+  if (!charm_id)
+    return false;
+  return !state.seen || state.seen->id != *charm_id || state.seen->has_clock;
+}
+
 std::string alarm_text(int minute_of_day) {
   const int hour = minute_of_day / 60;
   const int shown = hour % 12 == 0 ? 12 : hour % 12;

@@ -82,6 +82,10 @@ struct TickResult {
 
 TickResult tick(ClockState state, const TickInputs& inputs);
 
+// Whether the tick has work while `charm_id` hangs: a charm it has not
+// looked at yet, or one with a clock face (its alarm, chime and ringing).
+bool wants_ticks(const ClockState& state, const std::optional<std::string>& charm_id);
+
 // "⏰ 7:00 AM" for minute 420.
 std::string alarm_text(int minute_of_day);
 

@@ -130,34 +130,55 @@ CountdownPlace place_countdown(const ScreenPoint& point, const std::vector<Displ
   return {whole(x), whole(y)};
 }
 
-void countdown_tick(App& app) {
+namespace {
+
+// How a tick left the tag, and so when the next one is needed.
+enum class Tag {
+  shows,  // follows the charm and the bubble each second
+  waits,  // hidden for a moment: the charm hidden or held, the bubble speaking
+  rests,  // hidden until the settings, the calendar or the day change
+};
+
+Tag update_tag(App& app) {
   const auto settings = app.shared().with_state([](AppState& s) {
     const swaylet_core::greetings::Greetings& g = s.greetings;
     return CountdownSettings{g.festivals, g.festival_tag, g.festival_country, g.festival_days};
   });
-  if (!settings.festivals || !settings.festival_tag)
-    return hide(app);
+  if (!settings.festivals || !settings.festival_tag) {
+    hide(app);
+    return Tag::rests;
+  }
   const bool usable = app.shared().with_state(
       [](AppState&) { return swaylet_core::features::usable("greetings.countdown"); });
-  if (!usable)
-    return hide(app);
+  if (!usable) {
+    hide(app);
+    return Tag::rests;
+  }
   // A panel hidden for a full-screen window leaves no charm to hang under.
-  if (!app.overlay.visible() || app.overlay.held() || app.overlay.hidden_for_full_screen())
-    return hide(app);
+  if (!app.overlay.visible() || app.overlay.held() || app.overlay.hidden_for_full_screen()) {
+    hide(app);
+    return Tag::waits;
+  }
   // The tag steps aside while the bubble speaks.
   if (app.desktop.has_window(saying::kSayingLabel) &&
-      app.desktop.window_visible(saying::kSayingLabel))
-    return hide(app);
+      app.desktop.window_visible(saying::kSayingLabel)) {
+    hide(app);
+    return Tag::waits;
+  }
   const std::optional<CountdownPayload> festival = counted_festival(app, settings);
-  if (!festival)
-    return hide(app);
+  if (!festival) {
+    hide(app);
+    return Tag::rests;
+  }
   const auto point = charm_screen_point(app);
-  if (!point)
-    return hide(app);
+  if (!point) {
+    hide(app);
+    return Tag::waits;
+  }
 
   const CountdownPayload payload = *festival;
   if (!ensure_window(app))
-    return;
+    return Tag::waits;
   const CountdownPlace place = place_countdown(*point, app.desktop.displays());
 
   bool was_hidden = false;
@@ -176,6 +197,25 @@ void countdown_tick(App& app) {
     app.desktop.show_window(kCountdownLabel);
     app.desktop.set_ignore_cursor_events(kCountdownLabel);
   }
+  return Tag::shows;
+}
+
+// A resting tag is looked at again when the day ends (a festival may come
+// into reach), or after a minute at most: the monotonic clock the wait runs
+// on stands still while the computer sleeps, and the wall clock may be set.
+// A change of the settings or the calendar looks at once.
+std::chrono::milliseconds resting_delay(App& app) {
+  std::int64_t seconds = kCountdownRestingRecheck.count() / 1000;
+  if (const std::optional<CountdownTarget>& target = app.countdown.target)
+    seconds = std::min(seconds, target->until - app.options.unix_time());
+  return std::max(std::chrono::milliseconds(seconds * 1000), app.options.periods.second);
+}
+
+}  // namespace
+
+std::chrono::milliseconds countdown_tick(App& app) {
+  const Tag tag = update_tag(app);
+  return tag == Tag::rests ? resting_delay(app) : app.options.periods.second;
 }
 
 json::Value current_countdown(App& app) {

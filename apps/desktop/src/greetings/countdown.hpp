@@ -1,13 +1,18 @@
 #pragma once
 
 // The countdown tag: a small click-through window hung just under the charm
-// that counts down to the next festival while one is near. The one-second
-// tick decides whether it shows, builds it once, places it and sends it the
-// festival only when something changed; the view counts the seconds itself.
+// that counts down to the next festival while one is near. The tick decides
+// whether it shows, builds it once, places it and sends it the festival only
+// when something changed; the view counts the seconds itself. It comes each
+// second while the tag shows or waits to show again (the charm held, the
+// bubble speaking), and rests while no festival is near or the tag is
+// switched off: then at the day's end, at a change of the state or the
+// calendar, or after kCountdownRestingRecheck at most.
 // The festival is worked out again only when the calendar, the local day or
 // the festival settings changed since. Main thread only, apart from the
 // current countdown's copy.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -24,6 +29,7 @@ class App;
 struct ScreenPoint;
 
 inline constexpr std::string_view kCountdownLabel = "countdown";
+inline constexpr std::chrono::milliseconds kCountdownRestingRecheck{60'000};
 
 // What the tag shows: the festival's English title, its emoji trimmed and
 // its date as stored (YYYY-MM-DD).
@@ -86,8 +92,8 @@ struct CountdownState {
   std::optional<CountdownTarget> target;
 };
 
-// The one-second tick.
-void countdown_tick(App& app);
+// One tick; answers how long until the next is needed.
+std::chrono::milliseconds countdown_tick(App& app);
 
 // "current_countdown": the payload the tag shows, or null.
 swaylet_core::json::Value current_countdown(App& app);

@@ -21,10 +21,13 @@ using controller::AppState;
 Notices::Notices(saying::Bubble bubble, std::function<double()> monotonic)
     : bubble_(std::move(bubble)), monotonic_(std::move(monotonic)) {}
 
-void Notices::tick(controller::App& app) {
+std::chrono::milliseconds Notices::tick(controller::App& app) {
   step_aside_tip(app);
   news(app);
   clock_charm::notices_step(app);
+  if (clock_charm::wants_ticks(app))
+    return app.options.periods.notices;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(kNewsCheckSeconds * 1000));
 }
 
 void Notices::step_aside_tip(controller::App& app) {
@@ -99,9 +102,9 @@ void Notices::news(controller::App& app) {
               << "\n";
 }
 
-void tick(controller::App& app) {
+std::chrono::milliseconds tick(controller::App& app) {
   static Notices notices(saying::app_bubble(), links::steady_seconds);
-  notices.tick(app);
+  return notices.tick(app);
 }
 
 }  // namespace swaylet_desktop::notices

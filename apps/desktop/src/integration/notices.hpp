@@ -1,8 +1,10 @@
 #pragma once
 
-// The 3-second notices tick on the main thread: the one-time tip shown the
-// first time the charm fades aside from the cursor, the day's news banner
-// as a desktop notification, then the clock charm's step.
+// The notices tick on the main thread: the one-time tip shown the first time
+// the charm fades aside from the cursor, the day's news banner as a desktop
+// notification, then the clock charm's step. It comes every notices period
+// while a clock charm hangs, otherwise once a minute for the news, and at
+// once when the charm fades aside or the state changes.
 
 #include <chrono>
 #include <cstdint>
@@ -25,7 +27,8 @@ class Notices {
   // `monotonic` gives seconds on a clock that never goes back.
   Notices(saying::Bubble bubble, std::function<double()> monotonic);
 
-  void tick(controller::App& app);
+  // Answers how long until the next tick is needed.
+  std::chrono::milliseconds tick(controller::App& app);
 
  private:
   void step_aside_tip(controller::App& app);
@@ -37,7 +40,8 @@ class Notices {
   std::optional<double> last_news_check_;
 };
 
-// What the notices thread posts: the application's own notices.
-void tick(controller::App& app);
+// What the notices thread posts: the application's own notices; answers how
+// long until the next tick is needed.
+std::chrono::milliseconds tick(controller::App& app);
 
 }  // namespace swaylet_desktop::notices

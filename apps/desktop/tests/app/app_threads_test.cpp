@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -70,6 +71,40 @@ TEST(Threads, StopWaitsForWorkInFlightAndAbandonEndsIt) {
   // The job gives up while the threads are still held.
   EXPECT_EQ(abandoned.wait_for(10s), std::future_status::ready);
   quitting.stop();
+}
+
+// Waits for `done` on a busy machine; false after a minute.
+bool eventually(const std::function<bool()>& done) {
+  for (int waited = 0; waited < 60'000; ++waited) {
+    if (done())
+      return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
+
+TEST(TickSchedule, ATickIsPostedWhenDueThenNotAgainUntilAskedFor) {
+  Threads threads;
+  TickSchedule schedule;
+  std::atomic<int> posts{0};
+  schedule.due_now();  // asked before the start: the first tick comes after its hour
+  threads.start_scheduled(schedule, 1h, [&] { ++posts; });
+  // An event brings the far moment forward.
+  schedule.due_now();
+  ASSERT_TRUE(eventually([&] { return posts == 1; }));
+  // Posted: nothing is due until the tick or an event asks.
+  EXPECT_FALSE(schedule.next().has_value());
+
+  // A later moment than one already asked for changes nothing.
+  schedule.due_in(1h);
+  const auto asked = schedule.next();
+  schedule.due_in(2h);
+  EXPECT_EQ(schedule.next(), asked);
+  schedule.due_in(0ms);
+  ASSERT_TRUE(eventually([&] { return posts == 2; }));
+  // A thread with nothing due still ends at stop.
+  threads.stop();
+  EXPECT_EQ(posts, 2);
 }
 
 }  // namespace

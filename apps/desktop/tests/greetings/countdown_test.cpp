@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.hpp"
@@ -47,6 +48,7 @@ class CountdownTick : public test_support::RunningApp {
   void SetUp() override {
     RunningApp::SetUp();
     unix_time = kToday * 86'400 + 10 * 3600;
+    options.periods.second = std::chrono::seconds(1);
     features::set_from({{"greetings", json::Value(true)}});
     festivals::set_from({festival("diwali", "Diwali", kToday + 3)});
     start();
@@ -61,7 +63,7 @@ class CountdownTick : public test_support::RunningApp {
   // The window calls of one tick, from a clean record.
   std::vector<std::string> tick() {
     desktop.window_calls.clear();
-    controller::countdown_tick(*app);
+    next_tick = controller::countdown_tick(*app);
     return desktop.window_calls;
   }
   json::Value current() {
@@ -72,7 +74,11 @@ class CountdownTick : public test_support::RunningApp {
   void with_greetings(const std::function<void(swaylet_core::greetings::Greetings&)>& change) {
     app->shared().with_state([&](controller::AppState& s) { change(s.greetings); });
   }
+  // How long until the next tick, as the last one answered.
+  std::chrono::milliseconds next_tick{};
 };
+
+using namespace std::chrono_literals;
 
 // The charm hangs at x 640 of the 1280-pixel display and its bottom at
 // y 129.16 (size 50 × 1.4, cord 100 × 0.5 × √1.4): the tag is centred under
@@ -128,16 +134,20 @@ TEST_F(CountdownTick, AMovedCharmMovesTheTagOnce) {
 // Each reason to hide, in the tick's order: a showing tag hides at once,
 // and one that never showed asks nothing of the window.
 TEST_F(CountdownTick, EachConditionHidesTheTagAndAHiddenTagStaysQuiet) {
+  // Whether the hidden tag rests (looked at again only at a change or after
+  // a minute) or waits to show again at the next second.
+  enum Next { rests, waits };
   struct Case {
     const char* name;
     std::function<void()> apply;
     std::function<void()> undo;
+    Next next;
   };
   const std::vector<Case> cases = {
       {"festivals off", [&] { with_greetings([](auto& g) { g.festivals = false; }); },
-       [&] { with_greetings([](auto& g) { g.festivals = true; }); }},
+       [&] { with_greetings([](auto& g) { g.festivals = true; }); }, rests},
       {"tag off", [&] { with_greetings([](auto& g) { g.festival_tag = false; }); },
-       [&] { with_greetings([](auto& g) { g.festival_tag = true; }); }},
+       [&] { with_greetings([](auto& g) { g.festival_tag = true; }); }, rests},
       {"switch off",
        [] {
          features::set_from(
@@ -145,22 +155,24 @@ TEST_F(CountdownTick, EachConditionHidesTheTagAndAHiddenTagStaysQuiet) {
        },
        [] {
          features::set_from({{"greetings", json::Value(true)}});
-       }},
-      {"charm hidden", [&] { overlay.is_visible = false; }, [&] { overlay.is_visible = true; }},
-      {"charm held", [&] { overlay.is_held = true; }, [&] { overlay.is_held = false; }},
+       },
+       rests},
+      {"charm hidden", [&] { overlay.is_visible = false; }, [&] { overlay.is_visible = true; },
+       waits},
+      {"charm held", [&] { overlay.is_held = true; }, [&] { overlay.is_held = false; }, waits},
       {"full screen", [&] { overlay.full_screen_hidden = true; },
-       [&] { overlay.full_screen_hidden = false; }},
+       [&] { overlay.full_screen_hidden = false; }, waits},
       {"bubble up",
        [&] {
          desktop.windows["saying"] = {};
          desktop.visible_windows.insert("saying");
        },
-       [&] { desktop.visible_windows.erase("saying"); }},
+       [&] { desktop.visible_windows.erase("saying"); }, waits},
       {"festival too far", [&] { with_greetings([](auto& g) { g.festival_days = 2; }); },
-       [&] { with_greetings([](auto& g) { g.festival_days = 14; }); }},
-      {"day after", [&] { unix_time += 4 * 86'400; }, [&] { unix_time -= 4 * 86'400; }},
+       [&] { with_greetings([](auto& g) { g.festival_days = 14; }); }, rests},
+      {"day after", [&] { unix_time += 4 * 86'400; }, [&] { unix_time -= 4 * 86'400; }, rests},
       {"no display", [&] { desktop.display_list.clear(); },
-       [&] { desktop.display_list = {test_support::fixture_display()}; }},
+       [&] { desktop.display_list = {test_support::fixture_display()}; }, waits},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,12 +182,44 @@ TEST_F(CountdownTick, EachConditionHidesTheTagAndAHiddenTagStaysQuiet) {
     EXPECT_THAT(tick(), ElementsAre("hide countdown"));
     EXPECT_EQ(json::write_compact(current()), "null");
     EXPECT_THAT(tick(), IsEmpty());
+    if (c.next == rests)
+      EXPECT_EQ(next_tick, controller::kCountdownRestingRecheck);
+    else
+      EXPECT_EQ(next_tick, 1s);
     c.undo();
     // Shown again, with the payload again for a view that kept none.
     EXPECT_THAT(tick(), ElementsAre("move countdown 480 131",
                                     std::string("countdown countdown ") + kPayload,
                                     "show countdown", "click-through countdown"));
+    // The tag that shows follows the charm each second.
+    EXPECT_EQ(next_tick, 1s);
   }
+}
+
+// No festival in reach: the tick comes back at the day's end, when one may
+// come into reach, or after a minute at most; a saved change at once.
+TEST_F(CountdownTick, ARestingTagIsLookedAtAgainAtTheDaysEndOrAChange) {
+  with_greetings([](auto& g) { g.festival_days = 2; });
+  unix_time = (kToday + 1) * 86'400 - 20;
+  tick();
+  EXPECT_EQ(next_tick, 20s);
+  unix_time = kToday * 86'400 + 10 * 3600;
+  tick();
+  EXPECT_EQ(next_tick, 60s);
+
+  // The application's own ticks, run as the timer thread posts them, until
+  // the tag rests; then a saved change asks for a tick at once.
+  const auto resting = [this] {
+    const auto next = app->schedules.countdown.next();
+    return next && *next > std::chrono::steady_clock::now() + 30s;
+  };
+  for (int waited = 0; waited < 60'000 && !resting(); ++waited) {
+    std::this_thread::sleep_for(1ms);
+    desktop.run_posted();
+  }
+  ASSERT_TRUE(resting());
+  controller::save_state(*app);
+  EXPECT_FALSE(resting());
 }
 
 TEST_F(CountdownTick, TheDayItselfStillShows) {

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "clock/clock_charm.hpp"
 #include "running_app.hpp"
 #include "saying/saying.hpp"
 #include "swaylet_core/banners.hpp"
@@ -10,6 +15,8 @@
 namespace {
 
 namespace notices = swaylet_desktop::notices;
+namespace clock_charm = swaylet_desktop::clock_charm;
+using namespace std::chrono_literals;
 namespace banners = swaylet_core::banners;
 namespace json = swaylet_core::json;
 using ::testing::ElementsAre;
@@ -111,6 +118,49 @@ TEST_F(NoticesTick, TheStepAsideTipShowsOnceAtTheFirstFadeAside) {
   overlay.stepped_aside = true;
   again.tick(*app);
   EXPECT_EQ(bubbles.size(), 1u);
+}
+
+// Waits for `done` on a busy machine, running what other threads posted.
+bool eventually(test_support::FakeDesktop& desktop, const std::function<bool()>& done) {
+  for (int waited = 0; waited < 60'000; ++waited) {
+    desktop.run_posted();
+    if (done())
+      return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
+
+TEST_F(NoticesTick, TheTickComesEachPeriodOnlyWhileAClockCharmHangs) {
+  clock_charm::clock_lock().state = {};
+  start();
+  auto& tick = make_notices();
+  EXPECT_EQ(tick.tick(*app), 60s) << "the star: the news check's minute";
+  overlay.shown_charm = "clock";
+  EXPECT_EQ(tick.tick(*app), app->options.periods.notices);
+  EXPECT_EQ(tick.tick(*app), app->options.periods.notices);
+  overlay.shown_charm = "lucky-star";
+  EXPECT_EQ(tick.tick(*app), 60s);
+  clock_charm::clock_lock().state = {};
+}
+
+// At rest the tick is not due for a minute, yet the tip shows a notices
+// period after the fade.
+TEST_F(NoticesTick, TheCharmsFadeAsideBringsTheTickWithinItsPeriod) {
+  clock_charm::clock_lock().state = {};
+  options.periods.notices = std::chrono::milliseconds(50);
+  start();
+  const auto resting = [this] {
+    const auto next = app->schedules.notices.next();
+    return next && *next > std::chrono::steady_clock::now() + 30s;
+  };
+  ASSERT_TRUE(eventually(desktop, resting));
+  overlay.stepped_aside = true;
+  ASSERT_TRUE(overlay.on_stepped_aside);
+  overlay.on_stepped_aside();
+  EXPECT_FALSE(resting());
+  EXPECT_TRUE(eventually(desktop, [this] { return saved_preferences().step_aside_tip_shown; }));
+  clock_charm::clock_lock().state = {};
 }
 
 TEST_F(NoticesTick, TheTipWaitsWhileItCannotBeSeen) {

@@ -97,6 +97,7 @@ struct Slots {
   PlacementCallback on_placement;
   VisibilityCallback on_visibility;
   FullScreenCallback on_full_screen;
+  SteppedAsideCallback on_stepped_aside;
   MenuProvider menu_provider;
   MenuHandler menu_handler;
   PendingEvents pending;
@@ -1122,12 +1123,15 @@ struct TickOutcome {
 
 TickOutcome frame_tick() {
   TickOutcome outcome;
+  bool stepped_aside = false;
   {
     Borrow state;
     if (state && state->core.visible && !state->awaiting_picture) {
       OverlayFlags flags{STEPPED_ASIDE, HOVER_FADE_SUPPRESSED};
+      const bool stepped_before = STEPPED_ASIDE.load();
       const double tolerance =
           state->core.tick(*state->panel, *state->charm.activity, slots.pending, flags);
+      stepped_aside = !stepped_before && STEPPED_ASIDE.load();
       slots.last_tick_at = monotonic_seconds();
       outcome.keep_running = tolerance <= tick_constants::kToleranceActive;
       // Without news of the pointer, it is looked at on a slow schedule.
@@ -1150,6 +1154,11 @@ TickOutcome frame_tick() {
     }
   }
   dispatch_events();
+  if (stepped_aside) {
+    if (auto callback = slots.on_stepped_aside) {
+      callback();
+    }
+  }
   open_requested_menu();
   return outcome;
 }
@@ -1521,6 +1530,10 @@ void set_on_placement(PlacementCallback callback) {
 }
 void set_on_full_screen(FullScreenCallback callback) {
   slots.on_full_screen = std::move(callback);
+}
+
+void set_on_stepped_aside(SteppedAsideCallback callback) {
+  slots.on_stepped_aside = std::move(callback);
 }
 
 void set_on_visibility(VisibilityCallback callback) {

@@ -146,6 +146,7 @@ using TapCallback = std::function<void(const TapAt&)>;
 using PlacementCallback = std::function<void(const Placement&)>;
 using VisibilityCallback = std::function<void(bool)>;
 using FullScreenCallback = std::function<void(bool active)>;
+using SteppedAsideCallback = std::function<void()>;
 using MenuProvider = std::function<std::vector<swaylet_core::MenuEntry>()>;
 using MenuHandler = std::function<void(const std::string&)>;
 
@@ -160,6 +161,9 @@ void set_on_visibility(VisibilityCallback callback);
 // Called (with the state released) each time a full-screen window comes to
 // or leaves the charm's display.
 void set_on_full_screen(FullScreenCallback callback);
+// Called (with the state released) each time the charm begins to fade aside
+// from the pointer, once STEPPED_ASIDE is set.
+void set_on_stepped_aside(SteppedAsideCallback callback);
 void set_context_menu(MenuProvider provider, MenuHandler handler);
 
 // For tests and diagnostics: the panel's X window (0 before install),
