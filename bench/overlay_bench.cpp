@@ -24,7 +24,12 @@ struct PaintingHost final : swaylet_platform::OverlayHost {
 
   double now() override { return clock; }
   std::uint32_t local_second_of_day() override { return 0; }
-  swaylet_platform::PointerReading pointer() override { return {200.0, 600.0}; }
+  swaylet_platform::PointerReading pointer() override {
+    swaylet_platform::PointerReading reading;
+    reading.x = 200.0;
+    reading.y = 600.0;
+    return reading;
+  }
   void set_catching(bool) override {}
   void hide_panel() override {}
   void render() override {
