@@ -600,9 +600,19 @@ TEST(OverlayWayland, TapDragThrowAndMenuWorkWithThePointerComingFromANativeSurfa
   // of the outer display waits on the grab.)
   const overlay_steps::MenuWatch menus;
   hang_star(0.5f);
-  // XWayland maps the window and weston shows it a moment later.
+  // XWayland maps the window; weston 10 puts a new override-redirect
+  // window's first picture on the screen only at its next repaint of the
+  // output, which a session's clock or pointer brings (nothing an X client
+  // does makes one): the pointer moves a pixel now and then, far from the charm.
   std::pair<int, int> star{-1, -1};
-  pump_until([&] { return (star = star_rows(shot_of("hanging"), 640)).first > 20; }, 10000);
+  int nudges = 0;
+  pump_until(
+      [&] {
+        const int x = 5 + (++nudges % 2);
+        (void)std::system((pointer + "mousemove " + std::to_string(x) + " 700").c_str());
+        return (star = star_rows(shot_of("hanging"), 640)).first > 20;
+      },
+      10000);
   ASSERT_GT(star.first, 20) << "the star hangs in the session";
   const int star_y = (star.first + star.second) / 2;
 
