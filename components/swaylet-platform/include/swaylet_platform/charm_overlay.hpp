@@ -45,7 +45,8 @@ struct PointerReading {
   bool left = false;
   bool right = false;
   bool command = false;  // the key that keeps the charm from stepping aside (Control here)
-  // Set once, by the first reading after a release whose press was heard too.
+  // Set by the reading that reads the button up after a release whose press
+  // was heard too.
   std::optional<LeftRelease> left_release;
 };
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "swaylet_platform/heard_left_button.hpp"
 #include "swaylet_platform/x11/displays.hpp"
 #include "swaylet_platform/x11/full_screen.hpp"
 #include "swaylet_platform/x11/menu.hpp"
@@ -216,7 +217,7 @@ class Panel final : public OverlayHost {
     const bool still =
         last_reading_ && !slots.pointer_moved && slots.watch && slots.watch->has_raw_pointer() &&
         !(state_.core.hover_distance <= tick_constants::kNearCursor) && !last_reading_->left &&
-        !last_reading_->right && !left_pressed_ && !right_pressed_ && !left_release_;
+        !last_reading_->right && !left_.unread() && !right_pressed_;
     if (still) {
       return *last_reading_;
     }
@@ -238,13 +239,14 @@ class Panel final : public OverlayHost {
                   &mask);
     reading.x = root_x;
     reading.y = root_y;
-    // A click quicker than one frame still counts: a press the panel caught
-    // since the last poll reads as held for this one tick.
-    reading.left = (mask & Button1Mask) != 0 || std::exchange(left_pressed_, false);
+    // A click quicker than one frame still counts: the presses and releases
+    // the panel caught since the last poll are read in turn.
+    const auto left = left_.read((mask & Button1Mask) != 0);
+    reading.left = left.down;
     reading.right = (mask & Button3Mask) != 0 || std::exchange(right_pressed_, false);
     reading.command = (mask & ControlMask) != 0;
     last_reading_ = reading;
-    reading.left_release = std::exchange(left_release_, std::nullopt);
+    reading.left_release = left.release;
     return reading;
   }
 
@@ -310,10 +312,8 @@ class Panel final : public OverlayHost {
   void forget_buttons() {
     left_down_ = false;
     right_down_ = false;
-    left_pressed_ = false;
     right_pressed_ = false;
-    left_press_.reset();
-    left_release_.reset();
+    left_.forget();
   }
   bool xwayland() const { return xwayland_; }
 
@@ -585,10 +585,11 @@ class Panel final : public OverlayHost {
     const bool stale = !held && monotonic_seconds() - pointer_seen_at_ > kPointerNewsLasts;
     reading.x = stale ? std::numeric_limits<double>::quiet_NaN() : pointer_x_;
     reading.y = stale ? std::numeric_limits<double>::quiet_NaN() : pointer_y_;
-    reading.left = left_down_ || std::exchange(left_pressed_, false);
+    const auto left = left_.read(left_down_);
+    reading.left = left.down;
     reading.right = right_down_ || std::exchange(right_pressed_, false);
     reading.command = control_;
-    reading.left_release = std::exchange(left_release_, std::nullopt);
+    reading.left_release = left.release;
     return reading;
   }
 
@@ -612,22 +613,14 @@ class Panel final : public OverlayHost {
   // The events' places are in the window's points; the release's distance is
   // given in desktop pixels, as the pointer's readings are.
   void heard_left(const GdkEventButton& event, bool down) {
+    const auto time = static_cast<std::uint32_t>(event.time);
     if (down) {
-      left_press_ = HeardPress{event.time, event.x_root, event.y_root};
-      left_release_.reset();
-      return;
-    }
-    if (!left_press_) {
+      left_.pressed(time, event.x_root, event.y_root);
       return;
     }
     GdkWindow* gdk = gtk_widget_get_window(window_);
     const double scale = gdk != nullptr ? gdk_window_get_scale_factor(gdk) : 1.0;
-    const guint32 held_ms = event.time - left_press_->time;
-    left_release_ = LeftRelease{
-        .held_seconds = held_ms / 1000.0,
-        .moved = std::hypot(event.x_root - left_press_->x, event.y_root - left_press_->y) * scale,
-    };
-    left_press_.reset();
+    left_.released(time, event.x_root, event.y_root, scale);
   }
 
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -640,7 +633,6 @@ class Panel final : public OverlayHost {
     }
     const bool down = event->type == GDK_BUTTON_PRESS;
     if (event->button == 1) {
-      self->left_pressed_ = self->left_pressed_ || down;
       self->left_down_ = down;
       if (down || event->type == GDK_BUTTON_RELEASE) {
         self->heard_left(*event, down);
@@ -747,16 +739,8 @@ class Panel final : public OverlayHost {
   int repaints_after_map_ = 0;
   // The bounding shape last set; none while the panel has none.
   std::optional<std::vector<cairo_rectangle_int_t>> shape_;
-  bool left_pressed_ = false;
   bool right_pressed_ = false;
-  // The left press heard last (server time and place), until its release.
-  struct HeardPress {
-    guint32 time = 0;
-    double x = 0.0;
-    double y = 0.0;
-  };
-  std::optional<HeardPress> left_press_;
-  std::optional<LeftRelease> left_release_;
+  HeardLeftButton left_;
   std::optional<PointerReading> last_reading_;  // the server's last answer
   bool left_down_ = false;
   bool right_down_ = false;
