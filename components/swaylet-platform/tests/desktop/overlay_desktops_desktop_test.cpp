@@ -619,9 +619,9 @@ TEST(OverlayWayland, TapDragThrowAndMenuWorkWithThePointerComingFromANativeSurfa
   // From over weston's background onto the star in a few moves, as a hand
   // moves it, again until the charm hears of it (its frame loop wakes: it
   // rests while the pointer is away).
-  const auto away = [&] {
+  const auto away = [&](int millis = 8000) {
     run(pointer + "mousemove 1000 700");
-    return pump_until([] { return !overlay::frame_timer_running(); }, 8000);
+    return pump_until([] { return !overlay::frame_timer_running(); }, millis);
   };
   const auto onto_star = [&] {
     return pump_until(
@@ -675,8 +675,9 @@ TEST(OverlayWayland, TapDragThrowAndMenuWorkWithThePointerComingFromANativeSurfa
 
   // A double click whose second press stays down: the first click taps, and
   // the second press holds the charm like any press (GTK's own event for the
-  // double click that follows it is no release).
-  EXPECT_TRUE(away());
+  // double click that follows it is no release). The thrown charm swings for
+  // about ten seconds before it rests.
+  EXPECT_TRUE(away(20000));
   EXPECT_TRUE(onto_star());
   run(pointer + "click 1 mousedown 1");
   pump(100);
