@@ -555,7 +555,9 @@ TEST(OverlayShape, WithoutACompositorTheDesktopShowsAroundTheCharm) {
   // A compositing manager coming takes the shape off; going, brings it back.
   run("xcompmgr -n >/dev/null 2>&1 & echo $! > xcompmgr.pid");
   EXPECT_TRUE(pump_until([] { return !overlay::shaped_to_drawing(); }, 5000));
-  EXPECT_GT(red_around(screenshot("compositor_came")), 5500);
+  // The new compositing manager paints the screen anew a moment after it
+  // takes over: until then a screenshot can be black.
+  EXPECT_TRUE(pump_until([&] { return red_around(screenshot("compositor_came")) > 5500; }, 5000));
   run("kill $(cat xcompmgr.pid)");
   EXPECT_TRUE(pump_until([] { return overlay::shaped_to_drawing(); }, 5000));
   // The windows beneath repaint once the compositor has let go of them.
