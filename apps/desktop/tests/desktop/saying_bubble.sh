@@ -87,7 +87,10 @@ bubble_id() { window_with_role saying; }
 bubble_shown() { [[ -n "$(bubble_id)" ]]; }
 bubble_hidden() { ! bubble_shown; }
 bubble_geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$(bubble_id)")"
+  # The window as it was measured: on a busy machine the bubble's own time
+  # may run out before the next look, and a hidden window keeps its properties.
+  bubble_window="$(bubble_id)"
+  eval "$(xdotool getwindowgeometry --shell "$bubble_window")"
   bubble_x="$X" bubble_y="$Y" bubble_w="$WIDTH" bubble_h="$HEIGHT"
 }
 bubble_shot() {
@@ -147,7 +150,7 @@ centre=$((bubble_x + bubble_w / 2))
   fail "the bubble's top $bubble_y is not just below the star's bottom $charm_bottom"
 
 # A notification window that takes no input focus; the focus stayed.
-props="$(xprop -id "$(bubble_id)")"
+props="$(xprop -id "$bubble_window")"
 grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION' <<<"$props" ||
   fail "the bubble is not a notification window: $props"
 grep -q 'Client accepts input or input focus: False' <<<"$props" ||
